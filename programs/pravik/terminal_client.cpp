@@ -74,12 +74,21 @@ void Write(std::string_view text, FILE* stream) {
     Write(TerminalText(text), stream);
 }
 
-/// A text of the world as it reads on one line: its markup read, its controls left out, its line ends made spaces.
-std::string ShownLine(std::string_view text) {
-    std::string shown = PlainText(text).Text();
+/// A text shown on one line: its line ends and tabs made spaces.
+std::string OnOneLine(std::string shown) {
     std::ranges::replace(shown, '\n', ' ');
     std::ranges::replace(shown, '\t', ' ');
-    return std::string(TrimSpace(shown));
+    return shown;
+}
+
+/// A text of the world as it reads on one line: its markup read, its controls left out, its line ends made spaces.
+std::string ShownLine(std::string_view text) {
+    return std::string(TrimSpace(OnOneLine(PlainText(text).Text())));
+}
+
+/// A typed text as it reads on one line: as it is written, without its controls.
+std::string TypedLine(std::string_view text) {
+    return OnOneLine(TerminalText(text).Text());
 }
 
 /// A word of a command as the text that it stands for: "-" is a space, and a backslash keeps the next character.
@@ -490,6 +499,8 @@ std::string TerminalClient::ShownDefault(std::string_view fallback) const {
     for (const Choice& choice : choices) {
         if (choice.given == fallback || EscapeCommandWord(choice.given) == fallback) return choice.shown;
     }
+    // A default that is typed text is no markup: the prompt shows the very text that an empty line answers.
+    if (!question.isChoice && !question.isAlert) return TypedLine(fallback);
     return ShownLine(question.fallbackIsWord ? WordText(fallback) : std::string(fallback));
 }
 

@@ -5,6 +5,7 @@
 #include "api/zalk_client.h"
 #include "client/hub/client_hub_link.h"
 #include "client/zalk_client_core.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
 
 namespace orvak::client {
@@ -24,6 +25,10 @@ void ClientPrintf(const char* format, ...) {
     const std::string text = StrFormatV(format, arguments);
     va_end(arguments);
     FrontEndPuts(text);
+}
+
+std::string AsMarkup(std::string_view text) {
+    return StringEditor().AddHtmlEncoded(text).DetachStr();
 }
 
 void FrontEndStatus(std::string_view text) {

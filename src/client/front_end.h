@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The ways in which the client reaches its front end. Each fetches the facade afresh, so that a destroyed one is never
@@ -14,9 +15,12 @@ namespace orvak::client {
 /// The facade whose core exists, or null.
 ZalkClient* FrontEnd();
 
-/// Console text.
+/// Console text, which front ends read as markup.
 void FrontEndPuts(std::string_view text, bool failure = false);
 [[gnu::format(printf, 1, 2)]] void ClientPrintf(const char* format, ...);
+/// A name or a path within console text or a question's text, with the marks of markup written as references, so that
+/// it reads as the very text that the client acts on.
+std::string AsMarkup(std::string_view text);
 /// The status line.
 void FrontEndStatus(std::string_view text);
 [[gnu::format(printf, 1, 2)]] void ClientStatusPrintf(const char* format, ...);

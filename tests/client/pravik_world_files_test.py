@@ -7,6 +7,7 @@ itself before each export, which leaves at its address no more savefiles than th
 player opens in a session, which plays, and none that a world leads to:
 pravik_world_files_test.py PROGRAM_FOLDER"""
 
+import contextlib
 import os
 import subprocess
 import sys
@@ -116,53 +117,99 @@ OFFERING_WORLD = """/mob/Login()
 """
 
 
-def a_download_asks_before_it_replaces(programs, home):
+@contextlib.contextmanager
+def offering_world(programs):
+    """The world that offers its note under the names that it is told, hosted for as long as the block runs, with its
+    folder and an empty folder for what the player saves."""
     with tempfile.TemporaryDirectory() as folder:
         Path(folder, "notes.txt").write_text("the world's note")
         server, port = host(programs, folder, world=OFFERING_WORLD)
         downloads = Path(folder, "downloads")
         downloads.mkdir()
-        Path(downloads, ".profile").write_text("the player's profile")
-        Path(downloads, "notes.txt").write_text("the player's note")
         try:
-            player = Pravik(programs, home, f"orvak://127.0.0.1:{port}", cwd=downloads)
-            player.read("Ready.")
-            # Unasked, the file is refused, and the player is told how to be asked.
-            player.type("offer notes.txt")
-            player.read("The world offered the file notes.txt (16 bytes), which was not saved. "
-                        "To be asked where to save such files, type .configure query-files on\n")
-            player.type(".configure query-files on")
-            # The world's name for the file is no more than a plain name to propose.
-            player.type("offer .profile")
-            player.read("Download profile (16 bytes) [profile]>")
-            player.type('""')
-            # A file that is there is replaced only on a yes.
-            for answer, kept in (("no", "the player's note"), ("yes", "the world's note")):
-                player.type("offer notes.txt")
-                player.read("Download notes.txt (16 bytes) [notes.txt]>")
-                player.type("")
-                player.read("Replace notes.txt?")
-                player.type(answer)
-                player.type(".ping")
-                player.read("Round trip ping-pong took ")
-                time.sleep(0.5)
-                assert Path(downloads, "notes.txt").read_text() == kept, answer
-            # A name that a terminal would obey is shown and written without its controls.
-            Path(folder, "name.txt").write_text("\033[2J\033]0;PWN\ax\nrm -rf ~.txt")
-            player.type("smuggle")
-            player.read("Download [2J]0;PWNxrm -rf ~.txt (16 bytes) [[2J]0;PWNxrm -rf ~.txt]>")
-            player.type("")
-            player.type(".ping")
-            player.read("Round trip ping-pong took ")
-            time.sleep(0.5)
-            player.quit()
-            assert Path(downloads, ".profile").read_text() == "the player's profile"
-            assert sorted(path.name for path in downloads.iterdir()) == [".profile", "[2J]0;PWNxrm -rf ~.txt",
-                                                                         "notes.txt"]
-            assert Path(downloads, "[2J]0;PWNxrm -rf ~.txt").read_text() == "the world's note"
+            yield folder, f"orvak://127.0.0.1:{port}", downloads
         finally:
             server.terminate()
             server.wait()
+
+
+def a_download_asks_before_it_replaces(programs, home):
+    with offering_world(programs) as (folder, address, downloads):
+        Path(downloads, ".profile").write_text("the player's profile")
+        Path(downloads, "notes.txt").write_text("the player's note")
+        player = Pravik(programs, home, address, cwd=downloads)
+        player.read("Ready.")
+        # Unasked, the file is refused, and the player is told how to be asked.
+        player.type("offer notes.txt")
+        player.read("The world offered the file notes.txt (16 bytes), which was not saved. "
+                    "To be asked where to save such files, type .configure query-files on\n")
+        player.type(".configure query-files on")
+        # The world's name for the file is no more than a plain name to propose.
+        player.type("offer .profile")
+        player.read("Download profile (16 bytes) [profile]>")
+        player.type('""')
+        # A file that is there is replaced only on a yes.
+        for answer, kept in (("no", "the player's note"), ("yes", "the world's note")):
+            player.type("offer notes.txt")
+            player.read("Download notes.txt (16 bytes) [notes.txt]>")
+            player.type("")
+            player.read("Replace notes.txt?")
+            player.type(answer)
+            player.type(".ping")
+            player.read("Round trip ping-pong took ")
+            time.sleep(0.5)
+            assert Path(downloads, "notes.txt").read_text() == kept, answer
+        # A name that a terminal would obey is shown and written without its controls.
+        Path(folder, "name.txt").write_text("\033[2J\033]0;PWN\ax\nrm -rf ~.txt")
+        player.type("smuggle")
+        player.read("Download [2J]0;PWNxrm -rf ~.txt (16 bytes) [[2J]0;PWNxrm -rf ~.txt]>")
+        player.type("")
+        player.type(".ping")
+        player.read("Round trip ping-pong took ")
+        time.sleep(0.5)
+        player.quit()
+        assert Path(downloads, ".profile").read_text() == "the player's profile"
+        assert sorted(path.name for path in downloads.iterdir()) == [".profile", "[2J]0;PWNxrm -rf ~.txt",
+                                                                     "notes.txt"]
+        assert Path(downloads, "[2J]0;PWNxrm -rf ~.txt").read_text() == "the world's note"
+
+
+# What a world may offer as a file's name, and the name that the question shows and the file is written under: markup
+# is no part of a name, unseen spaces begin and end none, what turns text around or hides in it is left out, and a
+# name longer than a folder holds is cut, its extension kept.
+OFFERED_NAMES = (
+    ("&lt;x&gt;.txt", "&lt;x&gt;.txt"),
+    ("a&#47;b.txt", "a&#47;b.txt"),
+    ("notes<x>.txt", "notes<x>.txt"),
+    ("   ", "download"),
+    ("n" * 300 + ".txt", "n" * 251 + ".txt"),
+    ("\u00e9" * 5000 + ".txt", "\u00e9" * 125 + ".txt"),
+    ("report\u202etxt.sh", "reporttxt.sh"),
+    ("a\u200bb\ufeffc\u2028d\u2067.txt", "abcd.txt"),
+)
+# The characters that no name written and no terminal shows.
+UNSEEN = ("\u202e", "\u200b", "\ufeff", "\u2028", "\u2067")
+
+
+def a_download_is_written_under_the_name_that_the_question_shows(programs, home):
+    with offering_world(programs) as (folder, address, downloads):
+        player = Pravik(programs, home, address, cwd=downloads)
+        player.read("Ready.")
+        player.type(".configure query-files on")
+        for offered, written in OFFERED_NAMES:
+            Path(folder, "name.txt").write_text(offered)
+            player.type("smuggle")
+            # The title shows no more than 70 bytes of the name, cut where a character begins.
+            title = written.encode()[:70].decode(errors="ignore")
+            seen = player.read(f"Download {title} (16 bytes) [{written}]>")
+            assert not any(c in seen for c in UNSEEN), seen
+            player.type("")
+            player.type(".ping")
+            player.read("Round trip ping-pong took ")
+            time.sleep(0.2)
+            assert Path(downloads, written).read_text() == "the world's note", offered
+        player.quit()
+        assert sorted(path.name for path in downloads.iterdir()) == sorted(written for _, written in OFFERED_NAMES)
 
 
 FLOODING_WORLD = """/mob/Login()
@@ -334,6 +381,7 @@ def main(programs):
         each_world_keeps_its_own_savefile(programs, home)
         a_world_claims_no_other_worlds_savefile(programs, home)
         a_download_asks_before_it_replaces(programs, home)
+        a_download_is_written_under_the_name_that_the_question_shows(programs, home)
         the_cache_file_stays_within_its_bound(programs, home)
         a_world_that_renames_itself_keeps_few_savefiles(programs, home)
         a_world_file_opened_in_a_session(programs, home)

@@ -19,6 +19,7 @@
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::client {
 namespace {
@@ -89,6 +90,20 @@ bool AnswersWithName(const InputPrompt& question) {
     constexpr uint32_t kNamedTypes = arg_types::kAtoms | arg_types::kAnything;
     const uint32_t type = question.answerType & ~Bits(AnswerType::kNullAllowed);
     return type != 0 && ((type & ~kNamedTypes) == 0 || question.ListSource() == parse_words::kSourceList);
+}
+
+/// The most bytes of a file's name that the question about the file shows.
+constexpr size_t kLongestShownFileName = 70;
+
+/// A name or an address of the client's own within a question's text: no more than `longest` bytes of it, cut where a
+/// character begins, as markup that reads as it is written.
+std::string QuestionPiece(std::string_view text, size_t longest = std::string_view::npos) {
+    if (text.size() > longest) {
+        size_t end = longest;
+        while (end > 0 && IsUtf8Continuation(text[end])) --end;
+        text = text.substr(0, end);
+    }
+    return AsMarkup(text);
 }
 
 }  // namespace
@@ -348,7 +363,7 @@ void Console::AuthorizeLink(std::string_view address) {
                                       (parts.kind == UrlKind::kWorldLink && (!parts.host || parts.host->empty())));
     if (!alwaysAsk && !client.options.queryLinks) return client.OpenClientUrl(address, false);
     if (client.owner.ConfirmLink_CIO(address)) return;
-    AskUser(StrFormat("Accept URL (%s)?", std::string(address).c_str()), "", {"Yes", "No"}, "yes", kAlertFlags,
+    AskUser(StrFormat("Accept URL (%s)?", QuestionPiece(address).c_str()), "", {"Yes", "No"}, "yes", kAlertFlags,
             [this, link = std::string(address)](std::string_view answer) {
                 if (EqualsNoCase(answer, "yes")) client.OpenClientUrl(link, false);
             });
@@ -357,7 +372,8 @@ void Console::AuthorizeLink(std::string_view address) {
 void Console::ConfirmDownload(std::string_view name, uint32_t size, uint32_t crc,
                               std::function<void(std::optional<std::string>)> answer) {
     if (client.owner.ConfirmDownload_CIO(name, size, crc)) return;
-    const std::string title = StrFormat("Download %.70s (%u bytes)", std::string(name).c_str(), size);
+    const std::string title =
+        StrFormat("Download %s (%u bytes)", QuestionPiece(name, kLongestShownFileName).c_str(), size);
     AskUser(title, "", {}, name, static_cast<uint8_t>(QuestionFlag::kEcho),
             [answer = std::move(answer)](std::string_view chosen) {
                 answer(chosen.empty() ? std::nullopt : std::optional(std::string(chosen)));
@@ -365,13 +381,14 @@ void Console::ConfirmDownload(std::string_view name, uint32_t size, uint32_t crc
 }
 
 void Console::ConfirmReplaceFile(std::string_view path, std::function<void(bool)> answer) {
-    AskUser(StrFormat("Replace %s?", std::string(path).c_str()), "", {"Yes", "No"}, "no", kAlertFlags,
+    AskUser(StrFormat("Replace %s?", QuestionPiece(path).c_str()), "", {"Yes", "No"}, "no", kAlertFlags,
             [answer = std::move(answer)](std::string_view chosen) { answer(EqualsNoCase(chosen, "yes")); });
 }
 
 void Console::ConfirmOpenFile(std::string_view name, uint32_t size, uint32_t crc, std::function<void(bool)> answer) {
     if (client.owner.ConfirmOpenFile_CIO(name, size, crc)) return;
-    const std::string title = StrFormat("Open %.70s (%u bytes)?", std::string(name).c_str(), size);
+    const std::string title =
+        StrFormat("Open %s (%u bytes)?", QuestionPiece(name, kLongestShownFileName).c_str(), size);
     AskUser(title, "", {"Yes", "No"}, "yes", kAlertFlags,
             [answer = std::move(answer)](std::string_view chosen) { answer(EqualsNoCase(chosen, "yes")); });
 }

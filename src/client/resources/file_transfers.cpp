@@ -19,6 +19,7 @@
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 #include "utils/strings/unicode/encodings.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::client {
 
@@ -177,6 +178,23 @@ void ConfirmReplacement(ZalkClientCore& client, uint32_t crc, const std::string&
     });
 }
 
+/// The most bytes that a name in a folder may have, on the file systems that the player saves to.
+constexpr size_t kLongestFileName = 255;
+/// An ending after the last dot of a name that is no longer than this is the name's extension, which a cut keeps.
+constexpr size_t kLongestExtension = 16;
+
+/// A name of UTF-8 text cut to what a folder holds, at the start of a character, with its extension kept.
+std::string FittingFileName(std::string_view name) {
+    if (name.size() <= kLongestFileName) return std::string(name);
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string_view::npos && dot > 0 && name.size() - dot <= kLongestExtension;
+    const std::string_view extension = hasExtension ? name.substr(dot) : std::string_view();
+    std::string_view stem = name.substr(0, kLongestFileName - extension.size());
+    while (!stem.empty() && IsUtf8Continuation(name[stem.size()])) stem.remove_suffix(1);
+    stem.remove_suffix(Utf8SpaceSpanBack(stem));
+    return StrCat(stem, extension);
+}
+
 }  // namespace
 
 std::optional<FileMode> ClassifyFileAction(std::string_view parameters, QueryParams& parsed) {
@@ -237,11 +255,15 @@ std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile&
 std::string ProposedDownloadName(std::string_view offered) {
     const size_t separator = offered.find_last_of("/\\");
     // What a terminal would obey has no place in a file's name, nor in the question that shows it.
-    std::string name = WithoutTerminalControls(
-        separator == std::string_view::npos ? offered : offered.substr(separator + 1), LineFeeds::kDropped);
+    std::string name = SanitizeUtf8(WithoutTerminalControls(
+        separator == std::string_view::npos ? offered : offered.substr(separator + 1), LineFeeds::kDropped));
     std::erase(name, '\t');
-    name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
-    return name.empty() ? std::string(kUnnamedDownload) : name;
+    std::string_view kept = name;
+    while (!kept.empty() && (kept.front() == '.' || Utf8SpaceSpan(kept) > 0)) {
+        kept.remove_prefix(std::max<size_t>(Utf8SpaceSpan(kept), 1));
+    }
+    kept.remove_suffix(Utf8SpaceSpanBack(kept));
+    return kept.empty() ? std::string(kUnnamedDownload) : FittingFileName(kept);
 }
 
 void AskAboutOffer(ZalkClientCore& client, const NetFile& file) {
@@ -265,7 +287,7 @@ void AskAboutOffer(ZalkClientCore& client, const NetFile& file) {
     ClientPrintf(
         "The world offered the file %s (%u bytes), which was not saved. To be asked where to save such "
         "files, type .configure query-files on\n",
-        name.c_str(), file.size);
+        AsMarkup(name).c_str(), file.size);
     ContinueWithDownload(client, crc, std::nullopt);
 }
 
@@ -288,7 +310,7 @@ bool ContinueWithDownload(ZalkClientCore& client, uint32_t crc, std::optional<st
         if (UniqueFile target = OpenFile(*path, "w+b")) {
             file.AdoptFile(std::move(target));
         } else {
-            ClientPrintf("Canceling download: unable to write to %s.\n", std::string(*path).c_str());
+            ClientPrintf("Canceling download: unable to write to %s.\n", AsMarkup(*path).c_str());
         }
     }
     offer.link->PrepareDownload(file, file.file ? DownloadChoice::kAccept : DownloadChoice::kRefuse);
@@ -395,8 +417,8 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
     // The front end is handed a file of its own, beside the cache, whose name the world chooses only in part.
     const HandedFile handed = KeepHandedFile(crc, shown, contents);
     if (handed.path.empty()) {
-        ClientPrintf("%s (%u bytes), which the world sent %s, could not be kept: %s.\n", shown.c_str(), size,
-                     PurposeOf(mode), handed.failure.c_str());
+        ClientPrintf("%s (%u bytes), which the world sent %s, could not be kept: %s.\n", AsMarkup(shown).c_str(), size,
+                     PurposeOf(mode), AsMarkup(handed.failure).c_str());
         return false;
     }
     const std::string& path = handed.path;

@@ -37,9 +37,10 @@ bool IsRefusedDownloadName(std::string_view name);
 /// player, whom the owner asks through `AskAboutOffer` once it holds the file.
 std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile& file);
 
-/// The name that a file the world offers to save is proposed under: the last part of the world's path, without the
-/// leading dots that would hide it, so that the world names neither a folder nor a file of the player's settings, and
-/// without control characters, so that the name written is the one that the player was shown.
+/// The name that a file the world offers to save is proposed under: the last part of the world's path as UTF-8, without
+/// the leading dots that would hide it, so that the world names neither a folder nor a file of the player's settings,
+/// without what a terminal would obey and the spaces around it, so that the name written is the one that the player was
+/// shown, and cut where a character begins to what a folder holds, its extension kept.
 inline constexpr std::string_view kUnnamedDownload = "download";
 std::string ProposedDownloadName(std::string_view offered);
 

@@ -382,8 +382,30 @@ TEST_F(LinkOffers, AFileToSaveIsProposedUnderAPlainNameAndReplacesAFileOnlyOnAYe
                  {"\033[2J\033]0;PWN\ax\nrm -rf ~.txt", "[2J]0;PWNxrm -rf ~.txt"},
                  {"\t.\x7f.hidden", "hidden"},
                  {"a\u009b31mb", "a31mb"},
-                 {"\r\n", "download"}};
+                 {"\r\n", "download"},
+                 // Markup is no part of a name: what is offered is what is proposed.
+                 {"&lt;x&gt;.txt", "&lt;x&gt;.txt"},
+                 {"a&#47;b.txt", "a&#47;b.txt"},
+                 {"notes<x>.txt", "notes<x>.txt"},
+                 // Spaces that nobody sees begin and end no name.
+                 {"   ", "download"},
+                 {" \u00A0notes.txt \u3000", "notes.txt"},
+                 {" . .profile", "profile"},
+                 // What turns a name around or hides in it is left out.
+                 {"report\u202Etxt.sh", "reporttxt.sh"},
+                 {"a\u200Bb\uFEFF\u2028c\u2067.txt", "abc.txt"},
+                 // A name in ANSI is written as the UTF-8 of what it reads.
+                 {"caf\xE9.txt", "caf\u00E9.txt"}};
     for (const auto& [offered, proposed] : names) EXPECT_EQ(ProposedDownloadName(offered), proposed) << offered;
+
+    // A name longer than a folder holds is cut where a character begins, and keeps its extension.
+    const std::string longName = std::string(300, 'n') + ".txt";
+    EXPECT_EQ(ProposedDownloadName(longName), std::string(251, 'n') + ".txt");
+    std::string letters;
+    for (int i = 0; i < 200; ++i) letters += "\u00E9";
+    EXPECT_EQ(ProposedDownloadName(letters + ".txt"), letters.substr(0, 250) + ".txt");
+    EXPECT_EQ(ProposedDownloadName("x" + letters + ".txt"), "x" + letters.substr(0, 250) + ".txt");
+    EXPECT_EQ(ProposedDownloadName("x." + std::string(10'000, 'e')), "x." + std::string(253, 'e'));
 
     core().options.queryFiles = true;
     const std::string kept = folder.Path("kept.txt");
@@ -398,6 +420,41 @@ TEST_F(LinkOffers, AFileToSaveIsProposedUnderAPlainNameAndReplacesAFileOnlyOnAYe
         if (Waiting()) Send(crc, "the world's");
         EXPECT_EQ(ReadWholeFile(kept), contents) << answer;
     }
+}
+
+TEST_F(LinkOffers, TheQuestionAboutAFileReadsAsTheNameThatIsWritten) {
+    core().options.queryFiles = true;
+    const struct {
+        std::string_view offered, shown;
+    } names[] = {
+        {"&lt;x&gt;.txt", "Download &amp;lt;x&amp;gt;.txt (6 bytes)"},
+        {"notes<x>.txt", "Download notes&lt;x&gt;.txt (6 bytes)"},
+        // Cut to 70 bytes where a character begins: the last of the 35th "é" would be the 71st.
+        {"x\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"
+         "\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"
+         "\u00E9\u00E9\u00E9.txt",
+         "Download x\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"
+         "\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"
+         "\u00E9\u00E9\u00E9 (6 bytes)"},
+    };
+    for (const auto& [offered, shown] : names) {
+        const uint32_t crc = Offer(offered, "##action=ftp", "a note");
+        EXPECT_THAT(front.prompts.back(), HasSubstr(shown)) << offered;
+        // The default is the name as it is written.
+        EXPECT_EQ(front.GetDefaultPromptText(), offered);
+        const std::string kept = folder.Path(ProposedDownloadName(offered));
+        front.ParseUserCommand(kept);
+        ASSERT_TRUE(Waiting()) << offered;
+        Send(crc, "a note");
+        EXPECT_EQ(ReadWholeFile(kept), "a note") << offered;
+    }
+
+    // What the player is told of a file that cannot be written reads as its path.
+    Offer("a<b>.txt", "##action=ftp", "another");
+    front.ParseUserCommand(folder.Path("no/such/<folder>/a<b>.txt"));
+    EXPECT_FALSE(Waiting());
+    EXPECT_THAT(front.ConsoleText(),
+                HasSubstr("unable to write to " + folder.Path("no/such/&lt;folder&gt;/a&lt;b&gt;.txt")));
 }
 
 TEST_F(LinkOffers, TheWorldsSavefileIsKeptForTheKeyAndAnEmptyOneDeletesIt) {
