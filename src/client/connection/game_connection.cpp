@@ -73,6 +73,14 @@ void GameLink::FileOffered(NetFile& file) {
     AskAboutOffer(client, file);
 }
 
+void GameLink::OffersRefused(const NetFile& first) {
+    if (!connection) return;
+    ClientPrintf(
+        "%zu files that the world offered are still to come; %s, offered beyond them, is refused, and so is "
+        "every file that it offers until fewer wait.\n",
+        WaitingOffers(), AsMarkup(ProposedDownloadName(first.path)).c_str());
+}
+
 RefPtr<NetFile> GameLink::TakeOfferAwaitingAnswer(uint32_t crc) {
     const auto found =
         std::ranges::find_if(awaitingAnswer, [crc](const RefPtr<NetFile>& file) { return file->crc == crc; });
@@ -105,7 +113,8 @@ void GameLink::DownloadDone(NetFile& file) {
     client.owner.DownloadDone_CIO(file.pid, file.complete);
     const bool received = file.complete;
     const bool done = FinishIncomingFile(client, file, received);
-    client.resources.KeepCacheBounded(file.crc);
+    // A file that did not come added nothing to the cache, and a refused offer costs no look at the whole cache.
+    if (received) client.resources.KeepCacheBounded(file.crc);
     // The world hears how every file that it offered turned out, unless it asked for no answer.
     if (file.type == MessageType::kOfferedFile && static_cast<int32_t>(file.pid) >= 0) {
         SendMsg(NetMsg(EncodeMessage(to_server::FileReceived{.request = file.pid, .code = done})));

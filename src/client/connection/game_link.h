@@ -39,6 +39,7 @@ protected:
     void Disconnected() override;
     void DecodeFailed() override;
     void FileOffered(NetFile& file) override;
+    void OffersRefused(const NetFile& first) override;
     void DownloadDone(NetFile& file) override;
     void UploadDone(NetFile& file) override;
     void DownloadProgress(std::string_view name, uint32_t total, uint32_t received) override;

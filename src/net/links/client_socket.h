@@ -14,6 +14,7 @@
 
 #include "net/links/block_input.h"
 #include "net/links/byte_queue.h"
+#include "net/links/download_list.h"
 #include "net/links/frame_format.h"
 #include "net/links/link_stats.h"
 #include "net/links/net_file.h"
@@ -33,6 +34,10 @@ using LinkIndex = uint16_t;
 inline constexpr LinkIndex kNoLinkIndex = 0xFFFF;
 
 enum class LinkState : uint8_t { kOpen = 0, kClosing = 1, kClosed = 2 };
+
+/// The most files that a peer may offer and leave waiting, for the owner's answer, for their turn or for their data.
+/// Each one that it offers beyond them is refused, and it hears so.
+inline constexpr size_t kMostWaitingOffers = 1024;
 
 /// The base of every connection, or link: it frames and buffers messages, and carries files beside them. Two links of
 /// one process can be joined without a socket. What it is sent while the event loop handles a turn is gathered, and
@@ -166,7 +171,9 @@ public:
     void CancelDownload();
     void SendFileControl(NetFile& file, FileControl code);
     NetFile* FindDownload(NetMsgType type, uint32_t crc, uint32_t pid) const;
-    const FileList& Downloads() const { return downloads; }
+    const FileList& Downloads() const { return downloads.Files(); }
+    /// The files that the peer offered which are not yet done, `kMostWaitingOffers` at most.
+    size_t WaitingOffers() const { return waitingOffers; }
 
     void CancelAllFiles();
 
@@ -221,6 +228,9 @@ protected:
     virtual void FileRequested(NetMsgType, uint32_t /*crc*/, uint32_t /*pid*/, uint32_t /*context*/) {}
     /// Answer with `PrepareDownload`, now or, holding a reference, later.
     virtual void FileOffered(NetFile&) {}
+    /// The peer offered a file while `kMostWaitingOffers` waited, which was refused: told for the first of each run of
+    /// such offers, which lasts until an offer is taken again.
+    virtual void OffersRefused(const NetFile& first);
 
     /// Called again and again when there is input, while it answers true. Links without frames override it.
     virtual bool ReadMessages();
@@ -287,6 +297,9 @@ private:
     void FinishUploads(const FileList& uploads);
     bool AppendFileData(NetFile& file, NetMsg& packet);
     void ReceiveFileHeader(NetFile& file, NetMsgReader& packet, bool expected);
+    /// Hands the owner a file that the peer offers, or refuses it while too many wait. The caller holds the one
+    /// reference to it that the owner does not take.
+    void TakeOffer(NetFile& file);
     void ReceiveFileData(NetFile& file, NetMsgReader& packet);
     void BeginDownload(NetFile& file);
     void RequestFirstDownload();
@@ -334,7 +347,9 @@ private:
 
     FileList activeUploads;
     FileList waitingUploads;
-    FileList downloads;
+    DownloadList downloads;
+    size_t waitingOffers = 0;
+    bool refusingOffers = false;
     bool sendingPacket = false;
 };
 

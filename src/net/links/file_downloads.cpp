@@ -120,11 +120,10 @@ void CloseCacheEntry(NetFile& file) {
     file.complete &= file.hasCacheEntry;
 }
 
-void ReportUnexpectedPacket(const ClientSocket::FileList& downloads, const NetFile& file, uint32_t number,
-                            uint32_t count) {
+void ReportUnexpectedPacket(const DownloadList& downloads, const NetFile& file, uint32_t number, uint32_t count) {
     InternalBugPrinter("Unexpected file transmission (packet_num = %u (expected = %u),max=%u,pid=%u)\n", number,
                        file.packetsDone, count, file.pid);
-    for (const RefPtr<NetFile>& download : downloads) {
+    for (const RefPtr<NetFile>& download : downloads.Files()) {
         InternalDebugPrinter("Download list: crc=%u, %u/%u, %d\n", download->crc, download->packetsDone,
                              download->packetCount, static_cast<int32_t>(download->pid));
     }
@@ -141,13 +140,13 @@ RefPtr<NetFile> ClientSocket::ExpectFile(Cache* cache, NetMsgType type, uint32_t
 }
 
 void ClientSocket::QueueDownload(RefPtr<NetFile> file, bool start) {
-    downloads.push_back(std::move(file));
-    if (start && downloads.size() == 1) RequestFirstDownload();
+    downloads.Add(std::move(file));
+    if (start && downloads.Count() == 1) RequestFirstDownload();
 }
 
 void ClientSocket::RequestFirstDownload() {
-    if (downloads.empty() || AwaitsAnswer(*downloads.front())) return;
-    NetFile& first = *downloads.front();
+    if (downloads.IsEmpty() || AwaitsAnswer(downloads.Front())) return;
+    NetFile& first = downloads.Front();
     if (!PrepareTarget(first)) return FinishDownload(first);
     SendFileControl(first, FileControl::kRequest);
 }
@@ -164,12 +163,11 @@ bool ClientSocket::PrepareTarget(NetFile& file) {
 }
 
 NetFile* ClientSocket::FindDownload(NetMsgType type, uint32_t crc, uint32_t pid) const {
-    const auto found = std::ranges::find_if(downloads, [&](const auto& file) { return file->Matches(type, crc, pid); });
-    return found == downloads.end() ? nullptr : found->Get();
+    return downloads.Find(type, crc, pid);
 }
 
 bool ClientSocket::IsDownloading(const NetFile& file) const {
-    return std::ranges::find(downloads, &file, &RefPtr<NetFile>::Get) != downloads.end();
+    return downloads.Contains(file);
 }
 
 void ClientSocket::SendFileControl(NetFile& file, FileControl code) {
@@ -213,8 +211,29 @@ void ClientSocket::ReceiveFileHeader(NetFile& file, NetMsgReader& packet, bool e
     if (expected) {
         PrepareDownload(file, hasData && packet.Ok() ? DownloadChoice::kAccept : DownloadChoice::kRefuse);
     } else if (packet.Ok() && (hasData || file.size == 0)) {
-        FileOffered(file);
+        TakeOffer(file);
     }
+}
+
+void ClientSocket::TakeOffer(NetFile& file) {
+    if (waitingOffers >= kMostWaitingOffers) {
+        if (!std::exchange(refusingOffers, true)) OffersRefused(file);
+        return PrepareDownload(file, DownloadChoice::kRefuse);
+    }
+    refusingOffers = false;
+    file.offerWaits = true;
+    ++waitingOffers;
+    FileOffered(file);
+    // An owner that kept no reference to the offer, and so never answers it, has let it go: it waits for nothing.
+    if (file.offerWaits && file.RefCount() == 1) {
+        file.offerWaits = false;
+        --waitingOffers;
+    }
+}
+
+void ClientSocket::OffersRefused(const NetFile& first) {
+    InternalDebugPrinter("Refused the offered file %s and the offers after it: %zu offered files wait already\n",
+                         first.DisplayName().c_str(), waitingOffers);
 }
 
 void ClientSocket::ReceiveFileData(NetFile& file, NetMsgReader& packet) {
@@ -231,7 +250,7 @@ void ClientSocket::ReceiveFileData(NetFile& file, NetMsgReader& packet) {
 }
 
 void ClientSocket::PrepareDownload(NetFile& file, DownloadChoice choice) {
-    if (!IsDownloading(file)) downloads.emplace_back(&file);
+    downloads.Add(RefPtr(&file));
     if (choice == DownloadChoice::kAccept) return BeginDownload(file);
     file.complete = choice == DownloadChoice::kAlreadyHere;
     FinishDownload(file);
@@ -248,14 +267,15 @@ void ClientSocket::BeginDownload(NetFile& file) {
         file.complete = file.size == 0 && (!file.cache || ReserveCacheEntry(file));
         return FinishDownload(file);
     }
-    if (downloads.front().Get() == &file) RequestFirstDownload();
+    if (&downloads.Front() == &file) RequestFirstDownload();
 }
 
 void ClientSocket::FinishDownload(NetFile& file) {
     TraceCheckpoint();
     const RefPtr keepAlive(this);
     const RefPtr finished(&file);
-    downloads.remove(finished);
+    downloads.Remove(file);
+    if (std::exchange(file.offerWaits, false)) --waitingOffers;
     file.inflater.Reset();
 
     const bool wasComplete = file.complete;
@@ -271,11 +291,11 @@ void ClientSocket::FinishDownload(NetFile& file) {
 
 void ClientSocket::FinishDownloads() {
     // Taken off the list first, or the end of each would ask the peer for the next.
-    for (const RefPtr<NetFile>& file : std::exchange(downloads, {})) FinishDownload(*file);
+    for (const RefPtr<NetFile>& file : downloads.TakeAll()) FinishDownload(*file);
 }
 
 void ClientSocket::CancelDownload() {
-    if (!downloads.empty()) FinishDownload(*downloads.front());
+    if (!downloads.IsEmpty()) FinishDownload(downloads.Front());
 }
 
 }  // namespace orvak

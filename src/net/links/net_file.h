@@ -82,6 +82,7 @@ public:
     uint32_t requested = 0;    ///< Sender: the packet that the peer last asked for. Receiver: how many were asked for.
     uint32_t bytesReceived = 0;
     bool targetReady = false;  ///< Receiver: the data's place in `file` or the cache is made.
+    bool offerWaits = false;   ///< Receiver: an offer of the peer's, counted among those that wait until it is done.
     zStream inflater;
     Place inflatedTo;
 };

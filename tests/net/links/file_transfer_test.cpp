@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "support/cost_meter.h"
 #include "support/debug_recorder.h"
 #include "support/recording_link.h"
 #include "support/temp_folder.h"
@@ -206,6 +207,83 @@ TEST_F(FileTransfer, OffersThatWaitTheirTurnHoldNoRoomInTheCache) {
     receiver.Abort();
     EXPECT_THAT(receiver.outcomes, testing::Each(false));
     EXPECT_LT(FileSize(target.Name()), kSize);
+}
+
+/// The first packet of a file of that CRC whose data never comes.
+NetMsg EndlessHeader(uint32_t crc, bool hasData = true) {
+    NetMsg header = NetFile(kFileMessage, crc, 2).NewMessage();
+    header.PutLong(0);
+    header.PutLong(2);
+    header.PutByte(hasData);
+    header.PutLong(1000);
+    header.PutByte(0);
+    header.PutString("endless.txt");
+    header.PutString("");
+    return header;
+}
+
+size_t CountOf(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+TEST_F(FileTransfer, APeerLeavesNoMoreThanTheBoundOfOffersWaitingAndHearsOfTheRest) {
+    receiver.cache = &target;
+    constexpr uint32_t kBeyond = 300;
+    for (uint32_t crc = 1; crc <= kMostWaitingOffers + kBeyond; ++crc) sender.SendMsg(EndlessHeader(crc));
+    ASSERT_TRUE(PumpUntil([&] { return receiver.outcomes.size() == kBeyond; }));
+    EXPECT_EQ(receiver.Downloads().size(), kMostWaitingOffers);
+    EXPECT_EQ(receiver.WaitingOffers(), kMostWaitingOffers);
+    EXPECT_THAT(receiver.outcomes, testing::Each(false));
+    // One line for the run of refusals, which names the first.
+    const std::string report = "Refused the offered file endless.txt and the offers after it: 1024 offered files wait";
+    EXPECT_EQ(CountOf(debug.Take(), report), 1u);
+
+    // Once one is done, an offer is taken again, and the next refusal is told again.
+    receiver.CancelDownload();
+    EXPECT_EQ(receiver.WaitingOffers(), kMostWaitingOffers - 1);
+    receiver.outcomes.clear();
+    for (const uint32_t crc : {5000, 5001}) sender.SendMsg(EndlessHeader(crc));
+    ASSERT_TRUE(PumpUntil([&] { return receiver.outcomes.size() == 1; }));
+    EXPECT_NE(receiver.FindDownload(kFileMessage, 5000, 2), nullptr);
+    EXPECT_EQ(receiver.FindDownload(kFileMessage, 5001, 2), nullptr);
+    EXPECT_EQ(CountOf(debug.Take(), report), 1u);
+
+    receiver.Abort();
+    EXPECT_EQ(receiver.WaitingOffers(), 0u);
+}
+
+/// A link whose owner lets every offer go unanswered, as links that take no files do.
+struct OfferIgnorer : RecordingLink {
+    void HandleMsg(NetMsg& message) override {
+        ++packets;
+        ReceiveFilePacket(message);
+    }
+    int packets = 0;
+};
+
+TEST_F(FileTransfer, OffersThatTheOwnerLetsGoAreNotCountedAsWaiting) {
+    LinkPort<OfferIgnorer> port;
+    OfferIgnorer& ignoring = port.ConnectFrom(sender);
+    constexpr uint32_t kOffers = kMostWaitingOffers + 10;
+    for (uint32_t crc = 1; crc <= kOffers; ++crc) sender.SendMsg(EndlessHeader(crc));
+    ASSERT_TRUE(PumpUntil([&] { return ignoring.packets == static_cast<int>(kOffers); }));
+    EXPECT_EQ(ignoring.WaitingOffers(), 0u);
+    EXPECT_THAT(debug.Take(), testing::Not(HasSubstr("Refused the offered file")));
+}
+
+TEST_F(FileTransfer, APacketCostsTheSameHoweverManyFilesAreExpected) {
+    // The files that a link expects are its owner's to bound: a packet finds its own among them all at once.
+    constexpr uint32_t kExpected = 100'000;
+    for (uint32_t crc = 1; crc <= kExpected; ++crc) receiver.ExpectFile(nullptr, kFileMessage, crc, 2);
+    const Cost cost = MeasureCost([&] {
+        // Each says that it has no data, and so ends its transfer, from the last expected to the first.
+        for (uint32_t crc = kExpected; crc > 0; --crc) receiver.ReceiveFilePacket(EndlessHeader(crc, false));
+    });
+    EXPECT_EQ(receiver.outcomes.size(), kExpected);
+    EXPECT_TRUE(receiver.Downloads().empty());
+    EXPECT_LT(cost.time, TimeBudget(std::chrono::milliseconds(1000)));
 }
 
 TEST_F(FileTransfer, ALostLinkLeavesNoPartOfAFileInTheCache) {
