@@ -120,12 +120,21 @@ void CloseCacheEntry(NetFile& file) {
     file.complete &= file.hasCacheEntry;
 }
 
+/// The most downloads that the report of an unexpected packet lists.
+constexpr size_t kListedDownloads = 8;
+
 void ReportUnexpectedPacket(const DownloadList& downloads, const NetFile& file, uint32_t number, uint32_t count) {
     InternalBugPrinter("Unexpected file transmission (packet_num = %u (expected = %u),max=%u,pid=%u)\n", number,
                        file.packetsDone, count, file.pid);
+    // The head of the list, since a peer that sends such packets again and again decides how long the list is.
+    size_t listed = 0;
     for (const RefPtr<NetFile>& download : downloads.Files()) {
+        if (listed++ == kListedDownloads) break;
         InternalDebugPrinter("Download list: crc=%u, %u/%u, %d\n", download->crc, download->packetsDone,
                              download->packetCount, static_cast<int32_t>(download->pid));
+    }
+    if (downloads.Count() > kListedDownloads) {
+        InternalDebugPrinter("Download list: %zu more\n", downloads.Count() - kListedDownloads);
     }
 }
 

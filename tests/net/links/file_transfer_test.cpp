@@ -250,6 +250,16 @@ TEST_F(FileTransfer, APeerLeavesNoMoreThanTheBoundOfOffersWaitingAndHearsOfTheRe
     EXPECT_EQ(receiver.FindDownload(kFileMessage, 5001, 2), nullptr);
     EXPECT_EQ(CountOf(debug.Take(), report), 1u);
 
+    // A packet out of turn lists no more than the head of the waiting files.
+    NetMsg late = NetFile(kFileMessage, 5000, 2).NewMessage();
+    late.PutLong(5);
+    late.PutLong(2);
+    sender.SendMsg(late);
+    ASSERT_TRUE(PumpUntil([&] { return receiver.outcomes.size() == 2; }));
+    const std::string listed = debug.Take();
+    EXPECT_EQ(CountOf(listed, "Download list: crc="), 8u);
+    EXPECT_THAT(listed, HasSubstr("Download list: 1016 more\n"));
+
     receiver.Abort();
     EXPECT_EQ(receiver.WaitingOffers(), 0u);
 }
