@@ -15,14 +15,14 @@ struct CutOrder {
     bool isPlayer = false;
     bool isArriving = false;
     size_t memory = 0;
-    platform::MonotonicTime lastRead;
+    platform::MonotonicTime lastArrival;
     ServerSideLink* link = nullptr;
 
     bool operator<(const CutOrder& other) const {
         if (isPlayer != other.isPlayer) return !isPlayer;
         if (isArriving != other.isArriving) return !isArriving;
         if (memory != other.memory) return memory > other.memory;
-        return lastRead < other.lastRead;
+        return lastArrival < other.lastArrival;
     }
 };
 
@@ -30,23 +30,37 @@ struct CutOrder {
 
 void UnfinishedInput::Read(ServerSideLink& link) {
     const size_t now = link.UnfinishedInputMemory();
+    const uint32_t read = link.Traffic().bytesReceived;
+    const platform::MonotonicTime time = platform::MonotonicCoarseNow();
     const auto found = held.find(&link);
     if (found == held.end()) {
         // Most links hold nothing between their messages, and need no place here until they do.
         if (now == 0) return;
-        held.emplace(&link, Holding{.memory = now, .lastRead = platform::MonotonicCoarseNow()});
+        held.emplace(&link, Holding{.memory = now, .markTime = time, .readAtMark = read});
         counted += now;
     } else {
         counted = counted - found->second.memory + now;
         if (now == 0) {
             held.erase(found);
         } else {
-            found->second = {.memory = now, .lastRead = platform::MonotonicCoarseNow()};
+            found->second.memory = now;
+            NoteArrival(found->second, read, time);
         }
     }
     if (counted <= kMostInAll) return;
     CountAgain();
     if (counted > kMostInAll) CutOff();
+}
+
+/// A window of `kStillAfter` that has not seen `kArrivingBytes` begins again.
+void UnfinishedInput::NoteArrival(Holding& holding, uint32_t read, platform::MonotonicTime now) {
+    if (read - holding.readAtMark >= kArrivingBytes) {
+        holding.lastArrival = now;
+    } else if (now - holding.markTime < kStillAfter) {
+        return;
+    }
+    holding.markTime = now;
+    holding.readAtMark = read;
 }
 
 void UnfinishedInput::Forget(ServerSideLink& link) {
@@ -70,9 +84,9 @@ void UnfinishedInput::CutOff() {
     holders.reserve(held.size());
     for (const auto& [link, holding] : held) {
         holders.push_back({.isPlayer = link->HasSettledIn(),
-                           .isArriving = now - holding.lastRead < kStillAfter,
+                           .isArriving = now - holding.lastArrival < kStillAfter,
                            .memory = holding.memory,
-                           .lastRead = holding.lastRead,
+                           .lastArrival = holding.lastArrival,
                            .link = link});
     }
     std::sort(holders.begin(), holders.end());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/clocks.h"
@@ -20,8 +21,10 @@ public:
     /// What is left when the bound has been passed, so that the next cut is some way off.
     static constexpr size_t kLeftAfterCut = kMostInAll / 4 * 3;
 
-    /// Input that came within this long is still arriving.
+    /// Input is still arriving while at least `kArrivingBytes` of the link's come within this long. A byte now and then
+    /// does not make it so, or a crowd that trickles would stand beside a paste and cut it off as the largest.
     static constexpr auto kStillAfter = std::chrono::seconds(1);
+    static constexpr uint32_t kArrivingBytes = 1024;
 
     /// The link has read. The sum is what was counted last of each; when it passes the bound every link is counted
     /// again, and while the true sum is over, links are cut off until what is left is `kLeftAfterCut`: first those
@@ -39,8 +42,12 @@ public:
 private:
     struct Holding {
         size_t memory = 0;
-        platform::MonotonicTime lastRead;
+        platform::MonotonicTime lastArrival;  ///< When `kArrivingBytes` had last come since the mark.
+        platform::MonotonicTime markTime;
+        uint32_t readAtMark = 0;  ///< Of all the link has read, which wraps.
     };
+
+    static void NoteArrival(Holding& holding, uint32_t read, platform::MonotonicTime now);
 
     void CountAgain();
     void CutOff();

@@ -2,7 +2,9 @@
 // turns they may take. Over real sockets on loopback, with terminals and a scripted browser.
 
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 
+#include <bit>
 #include <chrono>
 #include <future>
 #include <list>
@@ -103,57 +105,93 @@ constexpr char kWorldThatAsksNames[] = R"qx(
 	src << "heard [length(line)] bytes"
 )qx";
 
-/// Strangers at one of the world's prompts each leave 64 KB of a line unfinished, as many as the shared bound holds
+/// Where the strangers are, and what they do, when the player pastes.
+enum class Crowd { kAtTheNamePrompt, kLoggedIn, kLoggedInAndTrickling };
+
+/// A terminal that can also send a byte, or look at what has come, without turning the event loop.
+class Terminal : public TerminalPeer {
+public:
+    using TerminalPeer::TerminalPeer;
+
+    void Drip() { static_cast<void>(send(stream.Get(), "y", 1, MSG_DONTWAIT | MSG_NOSIGNAL)); }
+    bool HasReceived(std::string_view text) {
+        Receive();
+        return received.find(text) != std::string::npos;
+    }
+};
+
+/// Strangers at one of the world's prompts each leave 60 KB of a line unfinished, as many as the shared bound holds
 /// but for a little, and a player then pastes a line of 300,000 bytes, well within a line's own bound, which a terminal
-/// takes in over many turns. The paste passes the shared bound, and the strangers' input, which has stood still, gives
-/// way before it.
-void PasteBesideACrowd(bool strangersLogIn) {
-    SCOPED_TRACE(strangersLogIn ? "strangers who logged in" : "strangers at the name prompt");
+/// takes in over many turns. The paste passes the shared bound, and the strangers' input, which has stood still or
+/// grows by a byte now and then, gives way before it.
+void PasteBesideACrowd(Crowd crowd) {
+    SCOPED_TRACE(static_cast<int>(crowd));
     test::TestServer server;
     server.Start(kWorldThatAsksNames, {"-ip 127.0.0.1"}, "0");
     const uint32_t port = server.GetServerPort();
-    TerminalPeer player(port, "127.0.29.1");
+    Terminal player(port, "127.0.29.1");
     ASSERT_TRUE(player.Await("What is your name?"));
     player.Type("Ada");
     ASSERT_TRUE(player.Await("Welcome, Ada"));
 
     constexpr size_t kPasteSize = 300'000;
-    const std::string piece(64 * 1024, 'x');
-    std::list<TerminalPeer> strangers;
+    // A little short of what its link holds for it, so that a byte more takes no more memory.
+    const std::string piece(60'000, 'x');
+    const size_t held = std::bit_ceil(piece.size());
+    std::list<Terminal> strangers;
     // They come in waves, each of as many as the room left takes, and are all at the prompt well within the time
     // that the world lets a stranger take over its login.
     for (size_t room; (room = UnfinishedInput::kMostInAll - UnfinishedInputOfLinks().Counted()) > kPasteSize;) {
-        const size_t wave = std::max<size_t>(1, (room - kPasteSize) / piece.size());
-        std::list<TerminalPeer> arrivals;
+        const size_t wave = std::max<size_t>(1, (room - kPasteSize) / held);
+        std::list<Terminal> arrivals;
         for (size_t number = strangers.size(); arrivals.size() < wave; ++number) {
             arrivals.emplace_back(port, StrFormat("127.0.%zu.%zu", 30 + number / 250, 1 + number % 250).c_str());
         }
-        for (TerminalPeer& stranger : arrivals) ASSERT_TRUE(stranger.Await("What is your name?"));
-        if (strangersLogIn) {
-            for (TerminalPeer& stranger : arrivals) stranger.Type("Stranger");
-            for (TerminalPeer& stranger : arrivals) ASSERT_TRUE(stranger.Await("Welcome"));
+        for (Terminal& stranger : arrivals) ASSERT_TRUE(stranger.Await("What is your name?"));
+        if (crowd != Crowd::kAtTheNamePrompt) {
+            for (Terminal& stranger : arrivals) stranger.Type("Stranger");
+            for (Terminal& stranger : arrivals) ASSERT_TRUE(stranger.Await("Welcome"));
         }
         const size_t before = UnfinishedInputOfLinks().Counted();
-        for (TerminalPeer& stranger : arrivals) stranger.Write(piece);
+        for (Terminal& stranger : arrivals) stranger.Write(piece);
         // What their links held before, their empty lines, is a few bytes each.
-        ASSERT_TRUE(test::RunLoopUntil(
-            [&] { return UnfinishedInputOfLinks().Counted() + 64 * wave >= before + wave * piece.size(); }));
+        ASSERT_TRUE(
+            test::RunLoopUntil([&] { return UnfinishedInputOfLinks().Counted() + 64 * wave >= before + wave * held; }));
         strangers.splice(strangers.end(), arrivals);
     }
     std::printf("strangers: %zu held %zu bytes before the paste\n", strangers.size(),
                 UnfinishedInputOfLinks().Counted());
-    // Their input has stood still for a while when the player pastes.
+    // Their input has stood still for a while when the player pastes, or has grown by a byte a little while ago.
     const auto still = std::chrono::steady_clock::now() + UnfinishedInput::kStillAfter;
     static_cast<void>(test::RunLoopUntil([&] { return std::chrono::steady_clock::now() > still; }));
 
+    const bool trickles = crowd == Crowd::kLoggedInAndTrickling;
+    const auto drip = [&] {
+        if (trickles) {
+            for (Terminal& stranger : strangers) stranger.Drip();
+        }
+    };
+    drip();
     player.Type(std::string(kPasteSize, 'p'));
-    EXPECT_TRUE(player.Await(StrFormat("heard %zu bytes", kPasteSize)));
+    const std::string heard = StrFormat("heard %zu bytes", kPasteSize);
+    auto nextDrip = std::chrono::steady_clock::now();
+    const auto giveUp = nextDrip + std::chrono::seconds(20);
+    static_cast<void>(test::RunLoopUntil([&] {
+        if (std::chrono::steady_clock::now() > nextDrip) {
+            drip();
+            nextDrip += std::chrono::milliseconds(300);
+        }
+        return player.HasReceived(heard) || std::chrono::steady_clock::now() > giveUp;
+    }));
+    EXPECT_TRUE(player.HasReceived(heard));
     EXPECT_LE(UnfinishedInputOfLinks().Counted(), UnfinishedInput::kMostInAll);
     server.CloseServer();
 }
 
 TEST(StrangersBesideAPlayer, APasteStillArrivingOutlastsTheInputThatACrowdLeftStandingStill) {
-    for (const bool strangersLogIn : {false, true}) PasteBesideACrowd(strangersLogIn);
+    for (const Crowd crowd : {Crowd::kAtTheNamePrompt, Crowd::kLoggedIn, Crowd::kLoggedInAndTrickling}) {
+        PasteBesideACrowd(crowd);
+    }
 }
 
 TEST_F(Strangers, SmallMessagesWaitForTheirShareOfATurn) {
