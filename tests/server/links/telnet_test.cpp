@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <random>
 #include <utility>
 
 #include "net/protocol/to_server.h"
@@ -50,6 +51,30 @@ TEST(TelnetInput, GivesTheSameLinesHoweverTheBytesArrive) {
             TelnetInput input;
             EXPECT_EQ(TypeInPieces(input, bytes, pieceSize), lines) << bytes << " in pieces of " << pieceSize;
         }
+    }
+}
+
+TEST(TelnetInput, TakesRandomBytesInRunsAsItTakesThemOneAtATime) {
+    // Every byte value, with the ones that are not plain text and the window's subnegotiation often among them, so
+    // that they fall at every place of a word, in pieces of every size. The line end is known from the start, since the
+    // first one that a terminal sends may be half of a pair that the next piece ends.
+    constexpr unsigned char kOften[] = {0xFF, 0xFA, 0xF0, 0xFB, 0x1F, '\b', '\0', '\r', '\n'};
+    std::mt19937 random(95);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(std::uniform_int_distribution<size_t>(1, 200)(random), '\0');
+        for (char& byte : bytes) {
+            const uint32_t pick = random();
+            byte = static_cast<char>(pick % 3 == 0 ? kOften[pick / 3 % std::size(kOften)] : pick >> 8);
+        }
+        TelnetInput oneAtATime;
+        oneAtATime.SetLineTerminator("\r\n");
+        const Lines expected = TypeInPieces(oneAtATime, bytes, 1);
+        TelnetInput inRuns;
+        inRuns.SetLineTerminator("\r\n");
+        const size_t pieceSize = std::uniform_int_distribution<size_t>(2, bytes.size() + 1)(random);
+        ASSERT_EQ(TypeInPieces(inRuns, bytes, pieceSize), expected) << testing::PrintToString(bytes) << pieceSize;
+        EXPECT_EQ(inRuns.HeldBytes(), oneAtATime.HeldBytes());
+        EXPECT_EQ(inRuns.TakeWindowWidth(), oneAtATime.TakeWindowWidth());
     }
 }
 

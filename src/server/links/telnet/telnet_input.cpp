@@ -137,7 +137,9 @@ void TelnetInput::ReportWindowSize() {
 void TelnetInput::EraseLastByte() {
     if (typed.empty() || IsLineEndByte(typed.back())) return;
     typed.pop_back();
-    searched = std::min(searched, typed.size());
+    // The byte that is last now may begin a line end of two bytes, which the next completes.
+    const size_t last = typed.empty() ? 0 : typed.size() - 1;
+    searched = std::max(lineStart, std::min(searched, last));
 }
 
 void TelnetInput::LearnTerminator() {
