@@ -13,9 +13,14 @@ class GameConnection;
 
 /// The link to the world that the client plays on. It keeps the messages of the link itself (the login's, the
 /// certificate's and the files') and hands every other to the connection's dispatcher.
+///
+/// It is the player's own, whoever named the world: what it carries the player sends, or the client in the player's
+/// name, so a world on this machine may take it for the program of the user that it runs as.
 class GameLink : public ClientSocket {
 public:
-    explicit GameLink(GameConnection& connection) : connection(&connection) {}
+    explicit GameLink(GameConnection& connection) : connection(&connection) {
+        SetSource(platform::Source::kSystemsChoice);
+    }
 
     void HandleMsg(NetMsg& message) override;
     /// Reports nothing more to the connection, which is letting the link go.

@@ -72,7 +72,7 @@ void ClientSocket::LookupDone(std::optional<SocketAddress> found) {
         connectTimer.Start(connectTimeout, TimerMode::kOneShot, [this] { CloseNow(); });
     }
     const auto onConnected = [this](SocketId connected) { ConnectDone(connected); };
-    const SocketId pending = sockets.OpenClientSocket(*found, name, onConnected, this);
+    const SocketId pending = sockets.OpenClientSocket(*found, name, onConnected, this, source);
     if (pending != kNoSocket) connectSocket = pending;
 }
 

@@ -64,6 +64,9 @@ public:
     LookupId Connect(std::string_view host, std::string_view port, std::optional<std::string_view> linkName = {});
     /// The null time is no limit.
     void SetConnectTimeout(TimeValue timeout) { connectTimeout = timeout; }
+    /// A link to this machine leaves from the loopback address of a world's connections, with the world's standing,
+    /// unless it is one of the few that act for the user, or that their peer judges by what they prove.
+    void SetSource(platform::Source from) { source = from; }
     /// Takes over a connected socket.
     void Attach(SocketId newSocket, std::string_view newAddress);
     /// Each of the two links must be joined to the other.
@@ -325,6 +328,7 @@ private:
     SocketId connectSocket = kNoSocket;
     uint32_t attempt = 0;  ///< Grows with each connection, so that a caller can tell when its own has been replaced.
     TimeValue connectTimeout;
+    platform::Source source = platform::Source::kWorldsLoopback;
     GlobalTimer connectTimer;
 
     ReaderState reader;

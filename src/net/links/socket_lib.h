@@ -98,7 +98,7 @@ public:
 
     /// Gives `kNoSocket` when it has called back already. Closing the socket abandons the attempt silently.
     SocketId OpenClientSocket(const SocketAddress& address, std::string_view name, ConnectCallback callback,
-                              const void* owner = nullptr);
+                              const void* owner = nullptr, platform::Source source = platform::Source::kWorldsLoopback);
     /// Writes the port in use back. Listens on every interface unless `address` is a numeric one.
     SocketId OpenServerSocket(uint16_t& port, std::string_view address = {});
     /// A process that is out of descriptors has `makeRoom` close one, as `platform::Accept` says.

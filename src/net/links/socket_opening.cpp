@@ -58,8 +58,8 @@ void SocketLib::Event_cancel_nslookup() {
 }
 
 SocketId SocketLib::OpenClientSocket(const SocketAddress& address, std::string_view name, ConnectCallback callback,
-                                     const void* owner) {
-    const std::optional<int> socket = platform::Connect(address);
+                                     const void* owner, platform::Source source) {
+    const std::optional<int> socket = platform::Connect(address, source);
     if (!socket) {
         callback(kNoSocket);
         return kNoSocket;

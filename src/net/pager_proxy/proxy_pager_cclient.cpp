@@ -39,7 +39,10 @@ PagerProxyHost* GetPagerProxyHost() {
     return proxyHost;
 }
 
-ProxyPagerCClient::ProxyPagerCClient() = default;
+// The pager takes the login of its own user's programs alone.
+ProxyPagerCClient::ProxyPagerCClient() {
+    SetSource(platform::Source::kSystemsChoice);
+}
 ProxyPagerCClient::~ProxyPagerCClient() = default;
 
 void ProxyPagerCClient::SetSessionLogin(std::string_view key, std::string_view text, uint32_t number) {

@@ -55,6 +55,22 @@ Descriptor NewSocket() {
     return Descriptor(socket(AF_INET, SOCK_STREAM | kSocketFlags, 0));
 }
 
+constexpr uint32_t kLoopbackNet = 0x7F000000;
+constexpr uint32_t kLoopbackMask = 0xFF000000;
+
+/// A connection to any loopback address, or to no address at all, reaches this machine itself.
+bool IsThisMachine(uint32_t host) {
+    return host == SocketAddress::kAnyHost || (host & kLoopbackMask) == kLoopbackNet;
+}
+
+/// Binds the socket's own end to the address, leaving its port to be chosen as it connects: the ports of the address
+/// are not used up by sockets that are not connected yet.
+bool LeaveFrom(int fd, uint32_t host) {
+    SetOption(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, 1);
+    sockaddr_in native = ToNative({host, 0});
+    return bind(fd, Generic(native), sizeof native) == 0;
+}
+
 /// Held in reserve, so that a connection can be taken and dropped when there is no other descriptor to be had.
 Descriptor& ReservedDescriptor() {
     static Descriptor spare;
@@ -83,9 +99,12 @@ std::optional<uint32_t> ParseDottedHost(std::string_view text) {
     return ntohl(native.s_addr);
 }
 
-std::optional<int> Connect(const SocketAddress& address) {
+std::optional<int> Connect(const SocketAddress& address, Source source) {
     Descriptor fd = NewSocket();
     if (!fd.IsOpen()) return std::nullopt;
+    if (source == Source::kWorldsLoopback && IsThisMachine(address.host) && !LeaveFrom(fd.Get(), kWorldsLoopbackHost)) {
+        return std::nullopt;
+    }
     sockaddr_in native = ToNative(address);
     // An interrupted attempt goes on in the background, just as one in progress does.
     if (connect(fd.Get(), Generic(native), sizeof native) != 0 && errno != EINPROGRESS && errno != EINTR) {

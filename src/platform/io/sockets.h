@@ -41,8 +41,24 @@ struct AcceptedSocket {
     SocketAddress peer;
 };
 
-/// Starts connecting. The socket turns writable when the attempt is over, and `TakeError` tells how it went.
-std::optional<int> Connect(const SocketAddress& address);
+/// Where a connection to this machine itself leaves from. A peer of this machine counts as a program of the user's own
+/// only from 127.0.0.1 (socket_owner.h).
+enum class Source : uint8_t {
+    /// `kWorldsLoopbackHost`: what the user's programs connect to for a world, to an address or with content that the
+    /// world chose (a fetch, the redirect that it is led to, the archive that a world names), has the world's standing
+    /// and never the user's, whichever of the machine's names or spellings the world gave for it.
+    kWorldsLoopback,
+    /// 127.0.0.1, as the system chooses: the user's own program acting for the user, or a link whose peer judges it by
+    /// what it proves and not by where it comes from.
+    kSystemsChoice,
+};
+
+/// The loopback address of `Source::kWorldsLoopback`.
+inline constexpr uint32_t kWorldsLoopbackHost = 0x7F000002;
+
+/// Starts connecting. The socket turns writable when the attempt is over, and `TakeError` tells how it went. Nothing
+/// when a connection to this machine cannot leave from where `source` says.
+std::optional<int> Connect(const SocketAddress& address, Source source = Source::kWorldsLoopback);
 /// Port 0 picks a free one.
 std::optional<int> Listen(const SocketAddress& address);
 /// Nothing when no connection is waiting. A process that is out of descriptors (or memory) has `makeRoom` close one of

@@ -117,5 +117,40 @@ TEST_P(SocketOwner, OnlyAProgramOfTheOwnUserOnTheLocalAddressIsTheOwnUsers) {
 INSTANTIATE_TEST_SUITE_P(Peers, SocketOwner, testing::ValuesIn(kPeers),
                          [](const testing::TestParamInfo<Peer>& info) { return std::string(info.param.name); });
 
+/// The connection that a listener on every address takes, as the peer at its far end sees it.
+std::optional<AcceptedSocket> AcceptWithin(int listener) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (std::optional<AcceptedSocket> accepted = Accept(listener)) return accepted;
+        usleep(1000);
+    }
+    return std::nullopt;
+}
+
+TEST(ConnectionsChosenByAWorld, ReachThisMachineByNoSpellingOfItAsTheOwnUsersProgram) {
+    const Descriptor listener(*Listen({SocketAddress::kAnyHost, 0}));
+    const uint16_t port = LocalAddress(listener.Get())->port;
+    const struct {
+        const char* to;
+        Source source;
+        const char* from;
+    } cases[] = {
+        {"127.0.0.1", Source::kWorldsLoopback, "127.0.0.2"},
+        {"127.1", Source::kWorldsLoopback, "127.0.0.2"},
+        {"2130706433", Source::kWorldsLoopback, "127.0.0.2"},
+        {"127.9.9.9", Source::kWorldsLoopback, "127.0.0.2"},
+        // No address at all is this machine too.
+        {"0", Source::kWorldsLoopback, "127.0.0.2"},
+        {"127.0.0.1", Source::kSystemsChoice, "127.0.0.1"},
+    };
+    for (const auto& [to, source, from] : cases) {
+        const Descriptor connecting(*Connect({*ParseDottedHost(to), port}, source));
+        const std::optional<AcceptedSocket> accepted = AcceptWithin(listener.Get());
+        ASSERT_TRUE(accepted) << to;
+        const Descriptor near(accepted->fd);
+        EXPECT_EQ(accepted->peer.HostText(), from) << to;
+        EXPECT_EQ(IsLocalPeerOfOwnUser(near.Get()), source == Source::kSystemsChoice) << to;
+    }
+}
+
 }  // namespace
 }  // namespace orvak::platform

@@ -30,7 +30,7 @@ using testing::Not;
 
 constexpr char kWorld[] = R"qx(
 /client/Topic(topic)
-	world.log << "topic [topic]"
+	world.log << "topic [topic] from [key]"
 
 /mob/Login()
 	..()
@@ -174,6 +174,100 @@ TEST_F(BrowserPages, AClickSpeaksForTheHostsOwnBrowserOnlyFromTheHostsOwnPagesAn
     for (const auto& [click, reaches] : clicks) {
         EXPECT_EQ(server.log.find("topic " + click.topic) != std::string::npos, reaches) << click.topic;
     }
+}
+
+// A world that fetches from the port of another on this machine, by each of the machine's names and spellings and
+// through a redirect, and says what each fetch was answered.
+constexpr char kFetchingWorld[] = R"qx(
+/world/New()
+	spawn(1) Fetch()
+
+/world/proc/Fetch()
+	var/list/addresses = list("http://127.0.0.1:PORT/?src=export", "http://localhost:PORT/?src=localhost",
+		"http://2130706433:PORT/?src=number", "http://127.1:PORT/?src=short", "http://0x7f.0.0.1:PORT/?src=hex",
+		"http://0:PORT/?src=zero", "http://127.0.0.1:[world.params["redirect"]]/")
+	for(var/address in addresses)
+		var/list/answer = world.Export(address)
+		world.log << "[address]: [answer ? answer["STATUS"] : "no answer"]"
+	shutdown()
+)qx";
+
+// A world whose players' clients are to fetch their resources from the port of another on this machine.
+constexpr char kPreloadingWorld[] = R"qx(
+/client/preload_rsc = "http://127.0.0.1:PORT/?src=preload"
+
+/mob/Login()
+	..()
+	src << "In."
+)qx";
+
+// Answers one request by sending its asker on to a topic of the world at the port.
+constexpr char kRedirector[] = R"py(
+import socket, sys
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen()
+print(listener.getsockname()[1], flush=True)
+asker, _ = listener.accept()
+asker.recv(65536)
+asker.sendall(b"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:%s/?src=redirect\r\nContent-Length: 0\r\n\r\n" %
+              sys.argv[1].encode())
+asker.close()
+)py";
+
+// While Ada plays in the host's browser and Bob in a browser on another loopback address: a world run ultrasafe
+// fetches, and pravik, at a world that names an archive of resources, fetches that; last the host clicks a link of
+// the world's own page.
+constexpr char kRoutes[] = R"sh(
+cd "$1"; port=$2; browser=$3; tolvane=$4; pravik=$5; fetching=$6; preloading=$7
+python3 "$browser" $port login ADACERT 60 > ada.out & ada=$!
+BROWSER_SOURCE=127.0.0.2 python3 "$browser" $port login BOBCERT 60 > bob.out & bob=$!
+for i in $(seq 200); do grep -q 'text hi' ada.out && grep -q 'text hi' bob.out && break; sleep 0.1; done
+python3 redirector.py $port > redirector.port &
+for i in $(seq 100); do [ -s redirector.port ] && break; sleep 0.1; done
+timeout 60 "$tolvane" "$fetching" -ultrasafe -params "redirect=$(cat redirector.port)" > fetching.log 2>&1
+"$tolvane" "$preloading" 0 -ip 127.0.0.1 -ultrasafe > preloading.log 2>&1 & world=$!
+for i in $(seq 100); do grep -q 'World opened on network port' preloading.log && break; sleep 0.1; done
+world_port=$(sed -n 's/.*World opened on network port \([0-9]*\).*/\1/p' preloading.log)
+mkdir -p player; mkfifo typed
+HOME="$PWD/player" XDG_CONFIG_HOME="$PWD/player/config" XDG_DATA_HOME="$PWD/player/data" \
+    timeout 60 "$pravik" orvak://localhost:$world_port < typed > pravik.out 2>&1 & player=$!
+exec 3> typed
+for i in $(seq 200); do grep -q 'In\.' pravik.out && break; sleep 0.1; done
+sleep 1; echo .quit >&3; wait $player
+kill $world
+curl -s -H "Referer: http://127.0.0.1:$port/html/1.html" "http://127.0.0.1:$port/?src=ownpage" > /dev/null
+kill $ada $bob; wait
+cat fetching.log pravik.out
+)sh";
+
+TEST_F(BrowserPages, WhatTheHostsProgramsFetchForAWorldSpeaksForNoBrowserOfTheHost) {
+    hub.AddCertificate("BOBCERT", "Bob");
+    const auto forPort = [&](std::string source) {
+        ReplaceAll(source, "PORT", std::to_string(port));
+        return source;
+    };
+    const test::TempFolder routes, fetching, preloading;
+    const std::string fetchingWorld = test::CompileWorld(fetching, forPort(kFetchingWorld));
+    const std::string preloadingWorld = test::CompileWorld(preloading, forPort(kPreloadingWorld));
+    routes.Write("redirector.py", kRedirector);
+    const std::string script = routes.Write("routes.sh", kRoutes);
+    const std::string seen =
+        test::RunShellWhilePumping(
+            StrFormat("bash '%s' '%s' %u '%s' '%s' '%s' '%s' '%s'", script.c_str(), routes.Path().c_str(), port,
+                      test::SourcePath("tests/support/scripts/browser_client.py").c_str(),
+                      test::BuiltProgramPath("tolvane").c_str(), test::BuiltProgramPath("pravik").c_str(),
+                      fetchingWorld.c_str(), preloadingWorld.c_str()))
+            .output;
+
+    for (const char* route : {"export", "localhost", "number", "short", "hex", "zero", "redirect", "preload"}) {
+        EXPECT_THAT(server.log, Not(HasSubstr(StrCat("topic src=", route, " from Ada")))) << seen;
+    }
+    // Each fetch came, as the world's: the browser at the address that it came from heard it.
+    for (const char* route : {"export", "localhost", "number", "short", "hex", "redirect", "preload"}) {
+        EXPECT_THAT(server.log, HasSubstr(StrCat("topic src=", route, " from Bob"))) << route << "\n" << seen;
+    }
+    EXPECT_THAT(server.log, HasSubstr("topic src=ownpage from Ada")) << seen;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "server/links/worlds/world_link.h"
 #include "server/model/hosting/host_key.h"
 #include "server/model/values/strings.h"
+#include "server/players/clients/client_table.h"
 #include "support/recording_link.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
@@ -460,11 +461,13 @@ TEST(WorldLinks, AHubThatSaysNothingOrNeverAnswersIsGivenUpAsASilentWorldIsAndHo
     }
 }
 
-TEST(WorldLinks, TheAnsweringWorldRefusesACallerTooOldAndTellsTheHostOfOthers) {
+TEST(WorldLinks, TheAnsweringWorldRefusesACallerTooOldAndTellsTheHostOfOthersButNotAsItsOwnProgram) {
     TestServer server;
     server.Start(kAskingWorld, {}, "any");
     for (const uint32_t version : {515u, 200u}) {
         test::RecordingLink caller;
+        // As a world's link leaves, from the host's own user on 127.0.0.1.
+        caller.SetSource(platform::Source::kSystemsChoice);
         caller.Connect("127.0.0.1", std::to_string(server.GetServerPort()));
         ASSERT_TRUE(test::PumpUntil([&] { return caller.IsConnected(); }));
         NetMsg hello = EncodeWorldHello(0x1234, Draws(2));
@@ -477,6 +480,11 @@ TEST(WorldLinks, TheAnsweringWorldRefusesACallerTooOldAndTellsTheHostOfOthers) {
         const std::optional<WorldHelloAnswer> decoded = DecodeWorldHelloAnswer(answer, 0x1234);
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->result, version == 515 ? WorldHelloResult::kAccepted : WorldHelloResult::kCallerTooOld);
+        ForEachClient([](const ServerClient& client) {
+            EXPECT_TRUE(client.kindBits.Has(ConnectionKind::kWorldLink));
+            EXPECT_TRUE(client.ofHostsUser);
+            EXPECT_FALSE(IsHostsOwnProgram(client));
+        });
         if (version != 515) {
             EXPECT_TRUE(test::PumpUntil([&] { return caller.IsClosed(); }));
         }
@@ -702,7 +710,7 @@ TEST(ChildWorlds, OnlyTheChildThatWasStartedTakesItsPlace) {
             ASSERT_TRUE(server.RunUntilLogHas("address \n")) << row << server.log;
             EXPECT_EQ(
                 server.log,
-                "Tolvane: a report from 127.0.0.1 names no world that this one started; no further report will be "
+                "Tolvane: a report from 127.0.0.2 names no world that this one started; no further report will be "
                 "heard\naddress \n")
                 << row;
             EXPECT_THAT(server.stopped, ElementsAre(1u)) << row;
@@ -786,6 +794,7 @@ constexpr char kChildWorld[] = R"(
 bool AskTopic(uint32_t worldPort, std::optional<MasterProof> proof, uint32_t linkKey, uint32_t port,
               std::string_view topic) {
     test::RecordingLink caller;
+    caller.SetSource(platform::Source::kSystemsChoice);
     caller.Connect("127.0.0.1", std::to_string(worldPort));
     if (!test::PumpUntil([&] { return caller.IsConnected(); })) return false;
     caller.SendMsg(EncodeWorldHello(linkKey, Draws(3), proof));

@@ -29,6 +29,10 @@ struct WorldRequest {
 /// closes; every request that it still holds then is answered with null. While a request waits, the other world is
 /// asked every half second whether it is there, and a link that has heard nothing from it for two seconds is given
 /// up, so that a world that has stopped answering costs its askers no more than that.
+///
+/// It leaves from the address that the system chooses: the other world hears in the topic where to answer, and takes
+/// a world's link for no program of the host's (`IsHostsOwnProgram`), and for its master only by its
+/// proof, whatever address it comes from.
 class ServerToServerSocket final : public ClientSocket {
 public:
     ~ServerToServerSocket() override;
@@ -48,7 +52,7 @@ public:
 
 private:
     friend ServerToServerSocket& OpenWorldLink();
-    ServerToServerSocket() = default;
+    ServerToServerSocket() { SetSource(platform::Source::kSystemsChoice); }
 
     void Connected() override;
     void Disconnected() override;

@@ -303,8 +303,9 @@ bool ComesFromThisMachine(const ServerClient& client) {
     return client.address == kLoopbackAddress || IsWithinProcess(client);
 }
 
+/// A world's link to this one speaks for that world, whichever program carries it.
 bool IsHostsOwnProgram(const ServerClient& client) {
-    return client.ofHostsUser || IsWithinProcess(client);
+    return (client.ofHostsUser && !client.kindBits.Has(ConnectionKind::kWorldLink)) || IsWithinProcess(client);
 }
 
 bool HoldsRightsOfKey(const ServerClient& client) {

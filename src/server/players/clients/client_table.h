@@ -84,8 +84,8 @@ bool IsWithinProcess(const ServerClient& client);
 /// grants nothing.
 bool ComesFromThisMachine(const ServerClient& client);
 /// Whether it is a program of the host's own user on this machine: a link within this process, or one from 127.0.0.1
-/// whose socket that user holds. Whatever the host lets its own machine do is granted on this; another user's program
-/// is a stranger, as if from another machine.
+/// whose socket that user holds and that is no other world's link. Whatever the host lets its own machine do is
+/// granted on this; another user's program is a stranger, as if from another machine.
 bool IsHostsOwnProgram(const ServerClient& client);
 /// The one question that every grant for a key asks of a link: whether it may have what the host or the hub holds for
 /// its key (the administrator's rights, an invitation, a ban's exemption, the pager's word that the key is a friend,
