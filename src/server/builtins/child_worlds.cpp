@@ -128,8 +128,63 @@ void AwaitEnd(uint32_t processId, std::string_view address) {
     if (!worlds.endWatch.IsRunning()) worlds.endWatch.Start(kEndWatchPeriod, TimerMode::kPeriodic, WatchEndingChildren);
 }
 
-/// Options whose value names a folder or file that the child opens.
-constexpr std::string_view kPathOptions[] = {"-cd", "-home", "-log"};
+/// How a parent that is not trusted hands on an option that its world gives `startup`. The child reads its options as
+/// any server reads its command line, all of them as the host's own, so each is either one that cannot widen what the
+/// child may reach beyond what the parent may, or is replaced by the parent's own.
+enum class Handing : uint8_t {
+    kAsGiven,      ///< It narrows the child, or reaches only what the child's own world could reach anyway.
+    kPathChecked,  ///< It names a file or folder, which must pass this world's own check.
+    kSafety,       ///< It asks for a level: the child gets the parent's, or a stricter one.
+    kPorts,        ///< A parent whose ports are limited hands on its own range in its place.
+    kAddress,      ///< A parent that listens on one address hands on that one in its place.
+    kBrowsers,     ///< Only a parent that takes browsers lets its child take them.
+    kLaunchers,    ///< The launcher gives it.
+};
+
+enum class Takes : bool { kNothing, kValue };
+
+struct HandedOption {
+    std::string_view name;
+    Takes takes;
+    Handing handing;
+};
+
+constexpr std::string_view kAddressOption = "-ip";
+constexpr std::string_view kNoBrowsersOption = "-nowebclient";
+
+/// Every option of a server's command line. A parent that is not trusted starts no child with any other.
+// clang-format off
+constexpr HandedOption kHandedOptions[] = {
+    {"-once",          Takes::kNothing, Handing::kAsGiven},
+    {"-CGI",           Takes::kNothing, Handing::kAsGiven},
+    {"-quiet",         Takes::kNothing, Handing::kAsGiven},
+    {"-invisible",     Takes::kNothing, Handing::kAsGiven},
+    {"-public",        Takes::kNothing, Handing::kAsGiven},
+    {"-private",       Takes::kNothing, Handing::kAsGiven},
+    {"-close",         Takes::kNothing, Handing::kAsGiven},
+    {"-speed",         Takes::kValue,   Handing::kAsGiven},
+    {"-log",           Takes::kValue,   Handing::kPathChecked},
+    {"-logself",       Takes::kNothing, Handing::kAsGiven},
+    {kAddressOption,   Takes::kValue,   Handing::kAddress},
+    {"-port",          Takes::kValue,   Handing::kAsGiven},
+    {"-master",        Takes::kValue,   Handing::kLaunchers},
+    {"-slave",         Takes::kValue,   Handing::kLaunchers},
+    {"-channel",       Takes::kValue,   Handing::kAsGiven},
+    {"-cd",            Takes::kValue,   Handing::kPathChecked},
+    {"-home",          Takes::kValue,   Handing::kPathChecked},
+    {"-nologdates",    Takes::kNothing, Handing::kAsGiven},
+    {kNoBrowsersOption, Takes::kNothing, Handing::kAsGiven},
+    {"-webclient",     Takes::kNothing, Handing::kBrowsers},
+    {"-verbose",       Takes::kNothing, Handing::kAsGiven},
+    {"-trusted",       Takes::kNothing, Handing::kSafety},
+    {kPortsOption,     Takes::kValue,   Handing::kPorts},
+    {kSafeOption,      Takes::kNothing, Handing::kSafety},
+    {kUltrasafeOption, Takes::kNothing, Handing::kSafety},
+    {"-profile",       Takes::kNothing, Handing::kAsGiven},
+    {"-params",        Takes::kValue,   Handing::kAsGiven},
+    {"-map-threads",   Takes::kValue,   Handing::kAsGiven},
+};
+// clang-format on
 
 struct SafetyOptionRow {
     std::string_view option;
@@ -146,25 +201,38 @@ bool IsOption(std::string_view given, std::string_view option) {
     return EqualsNoCase(given, option);
 }
 
-bool TakesPathValue(std::string_view option) {
-    return std::ranges::any_of(kPathOptions, [&](std::string_view name) { return IsOption(option, name); });
-}
-
-/// The path that the child will take from the option at `index`, read as the child reads its options: the value follows
-/// the name in the same argument after one blank, or is the next argument. Nothing when the option names no path.
-std::optional<std::string_view> PathValueAt(std::span<const std::string> given, size_t index) {
-    std::string_view rest = given[index];
-    const std::string_view name = ConsumeUntil(rest, " ");
-    if (!TakesPathValue(name)) return std::nullopt;
-    if (ConsumePrefix(rest, " ")) return rest;
-    if (index + 1 < given.size()) return given[index + 1];
-    return std::nullopt;
-}
-
-std::optional<ServerSafetyLevel> SafetyOption(std::string_view option) {
+ServerSafetyLevel SafetyLevelOf(std::string_view option) {
     const auto row =
         std::ranges::find_if(kSafetyOptions, [&](const SafetyOptionRow& row) { return IsOption(option, row.option); });
-    return row == std::end(kSafetyOptions) ? std::nullopt : std::optional(row->level);
+    return row->level;
+}
+
+/// One option as the child will read it: its value follows the name in the same argument after one blank, or is the
+/// next argument.
+struct GivenOption {
+    const HandedOption* row;
+    std::string_view value;
+};
+
+/// The options in the order given; nothing, with the reason told, when one is none that the child would take.
+std::optional<std::vector<GivenOption>> ReadOptions(std::span<const std::string> given, std::string_view worldFile) {
+    std::vector<GivenOption> options;
+    for (size_t index = 0; index < given.size(); ++index) {
+        std::string_view rest = given[index];
+        // The child skips an empty one.
+        if (rest.empty()) continue;
+        const std::string_view name = ConsumeUntil(rest, " ");
+        const auto* row =
+            std::ranges::find_if(kHandedOptions, [&](const HandedOption& row) { return IsOption(name, row.name); });
+        if (row == std::end(kHandedOptions) || (row->takes == Takes::kNothing && !rest.empty())) {
+            TellChildNotStarted(worldFile, StrCat("'", given[index], "' is no option of a world's"));
+            return std::nullopt;
+        }
+        if (row->takes == Takes::kValue && !ConsumePrefix(rest, " "))
+            rest = index + 1 < given.size() ? std::string_view(given[++index]) : std::string_view();
+        options.push_back({row, rest});
+    }
+    return options;
 }
 
 /// A relative value counts from the folder of the world file, as the child will take it. A refusal is a runtime error.
@@ -183,33 +251,57 @@ void AddOwnPorts(std::vector<std::string>& options) {
     options.insert(options.end(), {std::string(kPortsOption), hosting.allowedPorts.Print()});
 }
 
+bool ListensOnEveryAddress() {
+    return hosting.bindAddress.empty() || hosting.bindAddress == "0.0.0.0";
+}
+
+bool TakesBrowsers() {
+    return hosting.flags.Has(HostingFlag::kWebClient);
+}
+
+/// Whether the option goes to the child as the world gave it.
+bool IsHandedOn(const GivenOption& option) {
+    switch (option.row->handing) {
+        case Handing::kAsGiven:
+        case Handing::kPathChecked: return true;
+        case Handing::kPorts: return MayUseAnyPort();
+        case Handing::kAddress: return ListensOnEveryAddress();
+        case Handing::kBrowsers: return TakesBrowsers();
+        case Handing::kSafety:
+        case Handing::kLaunchers: return false;
+    }
+    return false;
+}
+
 /// The options that an untrusted parent hands on: paths checked, its own safety level or a stricter one, and its own
-/// ports. Nothing when a path is refused.
+/// ports, address and refusal of browsers after whatever the world gave, since the child takes the last of each.
+/// Nothing when a path is refused or an option is none of a world's.
 std::optional<std::vector<std::string>> ReworkOptions(std::vector<std::string> given, std::string_view worldFile) {
     const bool restrictsPorts = !MayUseAnyPort();
     if (hosting.safetyLevel == ServerSafetyLevel::kTrusted) {
         if (restrictsPorts) AddOwnPorts(given);
         return given;
     }
+    const std::optional<std::vector<GivenOption>> read = ReadOptions(given, worldFile);
+    if (!read) return std::nullopt;
     ServerSafetyLevel requested = hosting.safetyLevel;
     std::vector<std::string> options;
-    for (size_t index = 0; index < given.size(); ++index) {
-        const std::string& option = given[index];
-        const bool hasValue = index + 1 < given.size();
-        const std::optional<std::string_view> path = PathValueAt(given, index);
-        if (const std::optional<ServerSafetyLevel> level = SafetyOption(option)) {
-            requested = *level;
-        } else if (IsOption(option, kPortsOption) && restrictsPorts) {
-            index += hasValue;
-        } else if (path && !MayChildOpen(*path, worldFile)) {
+    for (const GivenOption& option : *read) {
+        if (option.row->handing == Handing::kSafety) requested = SafetyLevelOf(option.row->name);
+        if (option.row->handing == Handing::kPathChecked && !option.value.empty() &&
+            !MayChildOpen(option.value, worldFile)) {
             return std::nullopt;
-        } else {
-            options.push_back(option);
         }
+        if (!IsHandedOn(option)) continue;
+        options.emplace_back(option.row->name);
+        if (option.row->takes == Takes::kValue) options.emplace_back(option.value);
     }
     const bool staysSafe =
         hosting.safetyLevel == ServerSafetyLevel::kSafe && requested != ServerSafetyLevel::kUltrasafe;
     options.insert(options.begin(), std::string(staysSafe ? kSafeOption : kUltrasafeOption));
+    if (!ListensOnEveryAddress()) options.insert(options.end(), {std::string(kAddressOption), hosting.bindAddress});
+    // Without it the child would take browsers whenever the host's settings let worlds take them.
+    if (!TakesBrowsers()) options.emplace_back(kNoBrowsersOption);
     if (restrictsPorts) AddOwnPorts(options);
     return options;
 }

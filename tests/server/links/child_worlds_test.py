@@ -3,6 +3,7 @@
 hears when the race stops answering, and what becomes of the race when the lobby ends however it ends. Then a world
 that pravik runs asks for a child: child_worlds_test.py PROGRAM_FOLDER"""
 
+import contextlib
 import os
 import re
 import signal
@@ -23,7 +24,7 @@ WORLD = """/world/New()
 var/race
 
 /world/proc/StartRace()
-\trace = startup(null, null, "-ip", "127.0.0.1", "-params", "race=1")
+\trace = startup(null, null, "-ip", world.params["ip"] || "127.0.0.1", world.params["browsers"] || "-nowebclient", "-params", "race=1")
 \tworld.log << "race at [race]"
 
 /world/Del()
@@ -240,6 +241,36 @@ def a_race_that_waits_on_a_database_ends_with_its_lobby(programs, folder):
         lobby.close()
 
 
+def listening_addresses(port):
+    """The addresses on which something of this machine listens at the port."""
+    found = []
+    for row in Path("/proc/net/tcp").read_text().splitlines()[1:]:
+        columns = row.split()
+        address, listening_port = columns[1].split(":")
+        if columns[3] == "0A" and int(listening_port, 16) == port:
+            found.append(socket.inet_ntoa(bytes.fromhex(address)[::-1]))
+    return found
+
+
+def a_lobby_that_is_not_trusted_widens_no_race(programs, folder):
+    """A lobby that runs safe, on the loopback address alone and taking no browsers, asks for its race on every
+    address and taking browsers: the race listens on the loopback address alone, and answers no browser there."""
+    lobby = Lobby(programs, folder, "-nowebclient", "-params", "ip=0.0.0.0&browsers=-webclient")
+    try:
+        assert "Auto-safety mode: safe" in lobby.log(), lobby.log()
+        assert listening_addresses(lobby.race_port) == ["127.0.0.1"], listening_addresses(lobby.race_port)
+        with socket.create_connection(("127.0.0.1", lobby.race_port), timeout=SECONDS) as browser:
+            browser.sendall(b"GET /query HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            answer = b""
+            with contextlib.suppress(ConnectionResetError):
+                while piece := browser.recv(4096):
+                    answer += piece
+        assert b"HTTP/1.1 200" not in answer, answer
+        print(f"a race asked for on every address listens on {listening_addresses(lobby.race_port)}")
+    finally:
+        lobby.close()
+
+
 def a_world_that_pravik_runs_starts_no_child(programs, folder):
     """It is told why in its log, and startup() gives null."""
     folder = Path(folder, "hosted")
@@ -264,6 +295,7 @@ def main(programs):
         a_race_that_stops_answering(programs, lobby)
         races_end_with_their_lobby(programs, lobby)
         a_race_that_waits_on_a_database_ends_with_its_lobby(programs, lobby)
+        a_lobby_that_is_not_trusted_widens_no_race(programs, lobby)
         a_world_that_pravik_runs_starts_no_child(programs, folder)
     print("passed")
 

@@ -531,22 +531,38 @@ constexpr char kStartingWorld[] = R"(
 		world.log << error.name
 )";
 
-TEST(ChildWorlds, TakeNoMoreTrustNorPortsThanTheirParent) {
+TEST(ChildWorlds, TakeNoMoreTrustNorPortsNorReachThanTheirParent) {
+    const std::vector<std::string> safe = {"-safe"};
+    const std::vector<std::string> safeOnLoopback = {"-safe", "-ip 127.0.0.1"};
     const struct {
-        std::string parentLevel;
+        std::vector<std::string> parent;
         std::string given;  ///< As parameters: the world file, the port and the options in order.
         std::vector<std::string> arguments;
     } cases[] = {
-        {"-safe", "game&-trusted", {"-safe"}},
-        {"-safe", "game&-ultrasafe&-trusted", {"-safe"}},
-        {"-safe", "game&4000&-trusted&-ultrasafe", {"-ultrasafe"}},
-        {"-safe", "game&-cd&files&-log&child.log", {"-safe", "-cd", "files", "-log", "child.log"}},
-        {"-trusted", "game&-trusted&-ports&1-9", {"-trusted", "-ports", "1-9"}},
+        {safe, "game&-trusted", {"-safe", "-nowebclient"}},
+        {safe, "game&-ultrasafe&-trusted", {"-safe", "-nowebclient"}},
+        {safe, "game&4000&-trusted&-ultrasafe", {"-ultrasafe", "-nowebclient"}},
+        {safe, "game&-cd&files&-log&child.log", {"-safe", "-cd", "files", "-log", "child.log", "-nowebclient"}},
+        {{"-trusted"}, "game&-trusted&-ports&1-9", {"-trusted", "-ports", "1-9"}},
+        {{"-trusted"}, "game&-ip 0.0.0.0&-webclient", {"-ip 0.0.0.0", "-webclient"}},
+        // It listens only where the parent does, and takes browsers only when the parent takes them.
+        {safeOnLoopback, "game&-ip 0.0.0.0&-webclient", {"-safe", "-ip", "127.0.0.1", "-nowebclient"}},
+        {safeOnLoopback, "game", {"-safe", "-ip", "127.0.0.1", "-nowebclient"}},
+        {{"-safe", "-ip 127.0.0.1", "-webclient"},
+         "game&-webclient&-ip&0.0.0.0",
+         {"-safe", "-webclient", "-ip", "127.0.0.1"}},
+        {{"-safe", "-webclient"}, "game&-nowebclient", {"-safe", "-nowebclient"}},
+        // A parent on every address leaves the child's address to its world.
+        {safe, "game&-ip&127.0.0.1", {"-safe", "-ip", "127.0.0.1", "-nowebclient"}},
+        // A value is read as the child reads it, and the launcher's own options are the launcher's.
+        {safe, "game&-params&-ip&-speed 50", {"-safe", "-params", "-ip", "-speed", "50", "-nowebclient"}},
+        {safe, "game&-master&9&-slave 7", {"-safe", "-nowebclient"}},
+        {safe, "game&-params", {"-safe", "-params", "", "-nowebclient"}},
     };
-    for (const auto& [parentLevel, given, arguments] : cases) {
+    for (const auto& [parent, given, arguments] : cases) {
         ForgetChildLaunches();
         LaunchingServer server;
-        server.Start(kStartingWorld, {parentLevel}, "any");
+        server.Start(kStartingWorld, parent, "any");
         server.SendWorldTopicMsg(given);
         ASSERT_EQ(server.launches.size(), 1u) << given << server.log;
         const LaunchingServer::Launch& launch = server.launches[0];
@@ -568,8 +584,8 @@ TEST(ChildWorlds, AParentWithLimitedPortsHandsOnItsOwnInPlaceOfTheScripts) {
     server.SendWorldTopicMsg("game&-ports&1-65535");
     ASSERT_EQ(server.launches.size(), 1u) << server.log;
     EXPECT_THAT(server.launches[0].arguments,
-                ElementsAre("-safe", "-ports", "5000-5010", "-master", std::to_string(server.GetServerPort()), "-slave",
-                            testing::_));
+                ElementsAre("-safe", "-nowebclient", "-ports", "5000-5010", "-master",
+                            std::to_string(server.GetServerPort()), "-slave", testing::_));
 }
 
 TEST(ChildWorlds, AProcThatStopsWaitingForItsChildsReportStopsTheChild) {
@@ -629,6 +645,18 @@ TEST(ChildWorlds, ARefusedPathOrAMissingFileLaunchesNothing) {
     EXPECT_TRUE(server.launches.empty());
     EXPECT_THAT(server.log, HasSubstr("Safety violation"));
     EXPECT_THAT(server.log, HasSubstr("address \n"));
+}
+
+TEST(ChildWorlds, AParentThatIsNotTrustedHandsOnNoOptionThatTheChildWouldNotKnow) {
+    ForgetChildLaunches();
+    LaunchingServer server;
+    server.Start(kStartingWorld, {"-safe"}, "any");
+    for (const char* given : {"game&-everywhere", "game&-once now"}) {
+        server.SendWorldTopicMsg(given);
+        EXPECT_TRUE(server.launches.empty()) << given;
+    }
+    EXPECT_THAT(server.log, HasSubstr("was not started: '-everywhere' is no option of a world's\naddress \n"));
+    EXPECT_THAT(server.log, HasSubstr("was not started: '-once now' is no option of a world's\naddress \n"));
 }
 
 TEST(ChildWorlds, SixLaunchesPassWithinTheWindowAndTheSeventhIsRefused) {
