@@ -62,7 +62,9 @@ std::vector<ConfigRecordPtr> Config::Records(ConfigSetEnum set, ConfigLevel leve
 }
 
 ConfigRecordPtr Config::SetValue(std::string_view key, std::string_view value, ConfigSetEnum set, ConfigLevel level) {
-    if (key.find_first_of(kKeyBreakers) != key.npos || level == ConfigLevel::kAny) return nullptr;
+    if (key.find_first_of(kKeyBreakers) != key.npos || level == ConfigLevel::kAny || IsSetAside(key, set, level)) {
+        return nullptr;
+    }
     TraceKey("SetConfig", key);
     const ConfigRecordPtr record = CurrentRecords(set).Store(key, value.substr(0, value.find('\0')), Effective(level));
     record->modified = true;
@@ -71,12 +73,13 @@ ConfigRecordPtr Config::SetValue(std::string_view key, std::string_view value, C
 
 bool Config::Delete(std::string_view key, ConfigSetEnum set, ConfigLevel level) {
     const ConfigRecordPtr record = CurrentRecords(set).Find(key, Effective(level));
-    if (record) record->deleted = record->modified = true;
-    return record != nullptr;
+    if (!record || !Gives(*record)) return false;
+    record->deleted = record->modified = true;
+    return true;
 }
 
 void Config::MarkDeleted(const ConfigRecordPtr& record) {
-    if (!record || record->deleted) return;
+    if (!record || record->deleted || !Gives(*record)) return;
     // By its key, since the set may have been read again since the caller got the record.
     Delete(record->key, record->set, record->level);
     record->deleted = true;
@@ -184,6 +187,13 @@ bool Config::Gives(const ConfigRecord& record) const {
     if (!source.levels.Has(BitOf(record.level))) return false;
     return source.word == SettingWord::kWorld ||
            !sets[static_cast<size_t>(record.set)].inWorldReach[static_cast<size_t>(record.level)];
+}
+
+/// A setting that this process does not read is not its own to change either: whatever it would write in its place
+/// comes of a look-up that did not see it, as the hub's last address that seems to have no time would be dropped.
+bool Config::IsSetAside(std::string_view key, ConfigSetEnum set, ConfigLevel level) {
+    const ConfigRecordPtr record = CurrentRecords(set).Find(key, Effective(level));
+    return record && !Gives(*record);
 }
 
 ConfigRecords::Admits Config::Admitting() const {

@@ -38,9 +38,11 @@ public:
     /// The records that are not deleted and have a key, newest first.
     std::vector<ConfigRecordPtr> Records(ConfigSetEnum set, ConfigLevel level = ConfigLevel::kAny);
 
-    /// A value that begins with "+" adds a line to the old one. Null for a key that holds a space or a line end.
+    /// A value that begins with "+" adds a line to the old one. Null for a key that holds a space or a line end, and
+    /// for one whose setting at that level a hosted world has set aside (`HostSettingsSetAside`), which is left as it
+    /// is.
     ConfigRecordPtr SetValue(std::string_view key, std::string_view value, ConfigSetEnum set, ConfigLevel level);
-    /// Whether there was such a setting.
+    /// Whether there was such a setting, and it is not one set aside, which is kept.
     bool Delete(std::string_view key, ConfigSetEnum set, ConfigLevel level);
     void MarkDeleted(const ConfigRecordPtr& record);
 
@@ -106,6 +108,7 @@ private:
     Set& StateOf(ConfigSetEnum set) { return sets[static_cast<size_t>(set)]; }
     ConfigLevel Effective(ConfigLevel level) const;
     bool Gives(const ConfigRecord& record) const;
+    bool IsSetAside(std::string_view key, ConfigSetEnum set, ConfigLevel level);
     ConfigRecords::Admits Admitting() const;
     void MeasureWorldReach(ConfigSetEnum set);
     ConfigRecords& CurrentRecords(ConfigSetEnum set);

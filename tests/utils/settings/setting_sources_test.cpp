@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "support/fresh_user.h"
+#include "utils/scheduling/time_lib.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
@@ -99,6 +101,30 @@ TEST_F(HostedSettings, TheUsersFilesAreTheWorldsWhereTheWorldRunsInTheUsersFolde
                         }));
     FreeConfig();
     EXPECT_EQ(FindConfig("trusted-world", ConfigSetEnum::kTolvane), "/");
+}
+
+TEST_F(HostedSettings, TheHostsSettingsThatAreSetAsideAreNeitherChangedNorDroppedByTheProcessThatSetsThemAside) {
+    const std::string hosts =
+        StrCat("hub-address2 10.9.8.7:6000\nhub-address-time ", std::to_string(TimeLib::Now().seconds),
+               "\nhub-address-known 10.9.8.7%3A6000&10.9.8.6%3A6000\nguest-prefix Visitor\n");
+    user.Write("data/ORVAK/cfg/orvak.txt", hosts);
+    Config::Instance().HostWorld({user.Path("data")});
+
+    // The hub's last address seems to have no time, and the known ones to be none, where they are set aside.
+    Config& config = Config::Instance();
+    config.ResolveHubAddress();
+    config.DropHubAddress();
+    EXPECT_FALSE(config.SetValue("guest-prefix", "Intruder", ConfigSetEnum::kOrvak, ConfigLevel::kUser));
+    EXPECT_FALSE(config.Delete("guest-prefix", ConfigSetEnum::kOrvak, ConfigLevel::kUser));
+    config.MarkDeleted(config.Get("hub-address-known", ConfigSetEnum::kOrvak, ConfigLevel::kUser));
+    for (const ConfigRecordPtr& record : config.Records(ConfigSetEnum::kOrvak)) config.MarkDeleted(record);
+    ASSERT_TRUE(config.SetValue("ann", "role=root", ConfigSetEnum::kAdmin, ConfigLevel::kRelative));
+    ASSERT_TRUE(WriteConfig());
+    EXPECT_EQ(user.Read("data/ORVAK/cfg/orvak.txt"), hosts);
+
+    // What is not set aside still changes.
+    FreeConfig();
+    EXPECT_TRUE(config.Delete("guest-prefix", ConfigSetEnum::kOrvak, ConfigLevel::kUser));
 }
 
 TEST_F(HostedSettings, WhatTheWorldWritesOfItsOwnReadsBack) {
