@@ -170,7 +170,13 @@ OwnedValue IsBanned(MethodCall& call) {
     if (own && !own->IsExpired()) return ParamsToList(GetWorldBan(own->key).params);
     if (scope.empty()) return {};
 
-    const auto match = CheckBan({key, IpTextToNumber(call.Text(1)), ParseU32(call.Text(2)).value, scope});
+    // The key, address and computer id are only what the world names, not a user who came: a sticky ban of the host's
+    // that they meet does not follow them, or any world could have it shut anybody out of every world of the host.
+    const auto match = CheckBan({.key = key,
+                                 .address = IpTextToNumber(call.Text(1)),
+                                 .computerId = ParseU32(call.Text(2)).value,
+                                 .world = scope,
+                                 .changesNothing = true});
     return match ? ParamsToList(GetWorldBan(match->entryKey).params) : OwnedValue();
 }
 

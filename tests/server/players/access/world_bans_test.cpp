@@ -20,7 +20,7 @@ using test::TerminalPeer;
 using testing::HasSubstr;
 
 // Its hub path and what it does come with its parameters. It logs the number of its bans, its key ban of "Griefer"
-// and what `IsBanned` says of that key.
+// and what `IsBanned` says of that key, or of the key and address that it is asked about.
 constexpr char kWorld[] = R"qx(
 /world/New()
 	hub = params["hub"]
@@ -34,7 +34,7 @@ constexpr char kWorld[] = R"qx(
 		SetConfig("ipban", "127.0.0.7", "message=own")
 	var/list/bans = GetConfig("ban")
 	world.log << "[bans ? bans.len : "none"] [GetConfig("keyban", "Griefer")]"
-	var/list/verdict = IsBanned("Griefer")
+	var/list/verdict = IsBanned(params["ask"] || "Griefer", params["ip"])
 	world.log << (verdict ? list2params(verdict) : "free")
 	if(params["end"])
 		del world
@@ -124,6 +124,17 @@ TEST_F(WorldBans, WhatATrustedRunOfAFileBannedHoldsInARunThatIsNotTrustedAndThat
     EXPECT_FALSE(AdmitsTerminal("127.0.0.5"));
     EXPECT_TRUE(AdmitsTerminal("127.0.0.6"));
     EXPECT_TRUE(server.GetBanInfo("$127.0.0.5:keeper.other"));
+}
+
+TEST_F(WorldBans, AWorldThatAsksAboutAnybodyAtABannedAddressLeavesTheHostsStickyBansAsTheyAre) {
+    constexpr char kSticky[] = "type=sticky&IP=10.1.1.1&message=out";
+    ASSERT_TRUE(SetUserConfig("Cheat", kSticky, ConfigSetEnum::kBan));
+    ASSERT_TRUE(WriteConfig());
+    for (const char* safety : {"-trusted", "-safe"}) {
+        EXPECT_EQ(Run("honest", safety, "hub=Keeper.Other&ask=HostsFriend&ip=10.1.1.1"), StrCat("0 \n", kSticky, "\n"))
+            << safety;
+        EXPECT_EQ(FindConfig("Cheat", ConfigSetEnum::kBan), kSticky) << safety;
+    }
 }
 
 TEST_F(WorldBans, AWorldThatRunsInTheHostsHomeFolderReadsBackItsBansAndIsToldWhichSettingsAreSetAside) {
