@@ -91,6 +91,13 @@ WaitingOffer TakeWaitingOffer(ZalkClientCore& client, uint32_t crc) {
     return {link, link->TakeOfferAwaitingAnswer(crc)};
 }
 
+/// What the cache holds of a savefile that came: the offer only claims a size, and names by its CRC an entry that the
+/// cache may have held already, of any size.
+uint64_t ReceivedSize(ZalkClientCore& client, const NetFile& file) {
+    const CacheEntry* entry = client.resources.MainCache().FindByCrc(file.crc);
+    return std::max<uint64_t>(file.size, entry ? entry->size : 0);
+}
+
 /// The player's own savefile of the world: written from the cache entry, or deleted for an empty one.
 bool SaveClientSavefile(ZalkClientCore& client, const NetFile& file) {
     const std::optional<std::string> path = ClientSavefilePath(client);
@@ -99,9 +106,9 @@ bool SaveClientSavefile(ZalkClientCore& client, const NetFile& file) {
         return false;
     }
     if (file.size == 0) return !IsFile(*path) || RemoveFile(*path);
-    if (file.size > kLargestSavefile) {
-        ClientPrintf("The world's savefile holds %u bytes, and a savefile may hold %llu at most.\n", file.size,
-                     static_cast<unsigned long long>(kLargestSavefile));
+    if (const uint64_t size = ReceivedSize(client, file); size > kLargestSavefile) {
+        ClientPrintf("The world's savefile holds %llu bytes, and a savefile may hold %llu at most.\n",
+                     static_cast<unsigned long long>(size), static_cast<unsigned long long>(kLargestSavefile));
     } else if (client.resources.DumpResourceToFile(file.crc, *path)) {
         KeepSavefilePlaceInBound(*path);
         return true;

@@ -193,8 +193,9 @@ struct LinkOffers : testing::Test {
     ZalkClientCore& core() { return *front.Core(); }
     GameLink& link() { return *core().connection.Link(); }
 
-    /// The first packet of an offer: the file's description.
-    uint32_t Offer(std::string_view path, std::string_view parameters, std::string_view data) {
+    /// The first packet of an offer: the file's description, which may claim another size than that of `data`.
+    uint32_t Offer(std::string_view path, std::string_view parameters, std::string_view data,
+                   std::optional<uint32_t> claimedSize = std::nullopt) {
         const uint32_t crc = Crc32Update(kCrc32Start, data);
         NetMsg header(MessageType::kOfferedFile);
         header.PutLong(crc);
@@ -202,7 +203,7 @@ struct LinkOffers : testing::Test {
         header.PutLong(0);
         header.PutLong(data.empty() ? 1 : 2);
         header.PutByte(1);
-        header.PutLong(static_cast<uint32_t>(data.size()));
+        header.PutLong(claimedSize.value_or(static_cast<uint32_t>(data.size())));
         header.PutByte(ToUnderlying(RscType::kOther));
         header.PutString(path);
         header.PutString(parameters);
@@ -500,6 +501,13 @@ TEST_F(LinkOffers, AWorldThatRenamesItselfKeepsOnlyTheLastFewSavefilesOfItsPlace
     Send(Offer("grow.sav", "", big), big);
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Failed to save client-side savefile\n"));
     EXPECT_EQ(ReadWholeFile(paths.back()), "state 19");
+
+    // Nor is one that the cache holds already, whatever size the offer claims for it.
+    ASSERT_NE(core().resources.MainCache().FindByCrc(Crc32Update(kCrc32Start, big)), nullptr);
+    Offer("grow.sav", "", big, 8);
+    EXPECT_FALSE(Waiting());
+    EXPECT_EQ(FileSize(paths.back()), 8u);
+    EXPECT_THAT(front.ConsoleText(), HasSubstr(StrCat("The world's savefile holds ", std::to_string(big.size()))));
 }
 
 }  // namespace
