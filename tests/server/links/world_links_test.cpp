@@ -133,6 +133,35 @@ TEST(WorldLinks, EveryAnswerResumesItsProcAndAnUnknownTypeGivesNull) {
     EXPECT_THAT(topics, ElementsAre("?topic0", "?topic1", "?topic2", "?topic3", "?topic4"));
 }
 
+/// A world that answers a topic with pings, each after a run of messages of no use, and never with an answer.
+class PingingWorld : public FakeWorld {
+public:
+    void HandleMsg(NetMsg& message) override {
+        if (message.type != MessageType::kWorldTopic) return FakeWorld::HandleMsg(message);
+        for (int run = 0; run < 20; ++run) {
+            for (int useless = 0; useless < 50; ++useless) SendMsg(NetMsg(static_cast<MessageType>(99)));
+            SendMsg(NetMsg(MessageType::kPing));
+        }
+    }
+};
+
+TEST(WorldLinks, AWorldThatPingsBackIsToldOfOnceAndItsPingsDoNotExcuseMessagesOfNoUse) {
+    FakeWorld::helloResult = WorldHelloResult::kAccepted;
+    test::LinkPort<PingingWorld> other;
+    TestServer server;
+    server.Start(kAskingWorld);
+    server.SendWorldTopicMsg(StrFormat("127.0.0.1:%u?x", other.Port()));
+    ASSERT_TRUE(server.RunUntilLogHas("answer null\n")) << server.log;
+    const auto lines = [&](std::string_view text) {
+        size_t count = 0;
+        for (size_t at = server.log.find(text); at != std::string::npos; at = server.log.find(text, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(lines("BUG: Received PING from remote server\n"), 1u);
+    // The link ends once more than a hundred have come in a row, pings or not.
+    EXPECT_EQ(lines("BUG: ServerToServer received unexpected msg 99\n"), 101u);
+}
+
 TEST(WorldLinks, OnlyTheKeysOfPlayersWhoAreLoggedInGoWithATopic) {
     FakeWorld::helloResult = WorldHelloResult::kAccepted;
     FakeWorld::answers = {Answer(ValueTag::kString, 0, "keys")};

@@ -262,9 +262,10 @@ void ServerToServerSocket::HandleMsg(NetMsg& message) {
             break;
         case MessageType::kPong: break;
         case MessageType::kPing:
-            unexpectedInARow = 0;
+            // Only the asking end pings. A world that pings back is answered and told of once, and its pings do not
+            // clear the count of messages of no use, so that one which pings between them without end fills no log.
             SendMsg(NetMsg(MessageType::kPong));
-            InternalBugPrinter("Received PING from remote server\n");
+            if (!std::exchange(pingReported, true)) InternalBugPrinter("Received PING from remote server\n");
             break;
         case MessageType::kGoodbye: CloseNow(); break;
         default: TakeUnexpected(message);

@@ -90,6 +90,7 @@ private:
     std::optional<WorldRequest> current;
     std::deque<WorldRequest> queue;
     uint32_t unexpectedInARow = 0;
+    bool pingReported = false;
     GlobalTimer silenceWatch;
     uint32_t silentChecks = 0;     ///< In a row, while a request waits.
     uint32_t hubMessagesSeen = 0;  ///< Of `MessagesFromHub`, while the hub is asked.
