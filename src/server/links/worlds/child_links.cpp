@@ -159,10 +159,14 @@ uint32_t ReportPort() {
     return listener.IsOpen() ? listener.Port() : listener.Open(0, kLoopbackAddress);
 }
 
-/// The child's end of its report.
+/// The child's end of its report. The parent judges a report by the user whose program sends it and the secret that it
+/// shows, not by where it comes from, so it leaves as the system chooses: from 127.0.0.1, which every machine's
+/// loopback has.
 class SlaveToMasterSocket final : public ClientSocket {
 public:
-    SlaveToMasterSocket(std::string_view worldPath, uint32_t slaveKey) : worldPath(worldPath), slaveKey(slaveKey) {}
+    SlaveToMasterSocket(std::string_view worldPath, uint32_t slaveKey) : worldPath(worldPath), slaveKey(slaveKey) {
+        SetSource(platform::Source::kSystemsChoice);
+    }
 
     void HandleMsg(NetMsg& message) override {
         const std::optional<to_client::MasterPortAnswer> answer =
