@@ -83,9 +83,10 @@ bool IsAddressBannedHere(uint32_t address) {
 }
 
 std::optional<BanMatch> CheckHeldBan(BanQuery query) {
-    query.world = HeldBanScope();
+    const std::string held = HeldBanScope();  // The query only views it.
+    query.world = held;
     query.changesNothing = true;
-    return query.world.empty() ? std::nullopt : CheckBan(query);
+    return held.empty() ? std::nullopt : CheckBan(query);
 }
 
 const BanRecord* FindWorldBan(std::string_view scope, std::string_view subject, BanSubject kind) {
