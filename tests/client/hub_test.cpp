@@ -345,6 +345,18 @@ TEST_F(ClientHubTest, AKeyMadeAFriendToJoinItIsOfferedOnceItComesOnline) {
     EXPECT_TRUE(world.AwaitLogin());
 }
 
+TEST_F(ClientHubTest, WhereTheHubSaysAKeyPlaysIsThatKeysWordAndOpensNoFileOfThisMachine) {
+    OpenAdasKey();
+    user.Write("handed/game.qxb", "a world that another handed over");
+    const std::string file = StrCat("file://", user.Path("handed/game.qxb"));
+    EXPECT_TRUE(front.ParseUserCommand("$ping"));
+    ASSERT_TRUE(PumpUntil([&] { return hub.CountRequests(HubMsg::kPing) == 1; }));
+    TellOnline(StrCat("online: Bo\nat: ", file, "\nworld: Cellars\nworld id: 6\n"), "Bo");
+    front.HandleLink("orvak://Bo");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr(StrCat("A world may not open a file of this machine: ", file, "\n")));
+    EXPECT_EQ(front.State(), client::PromptState::kAddress);
+}
+
 TEST_F(ClientHubTest, AJoinWaitsForThePagerToBeOnAndTheKeyToBeOnline) {
     front.HandleLink("orvak://Bo");
     Answer("Cannot Join", "You must be online to join Bo.", "OK");

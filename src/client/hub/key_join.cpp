@@ -79,7 +79,12 @@ void CWendaxClient::JoinKey(std::optional<std::string_view> key) {
     joinWait = JoinWait::kNothing;
     const std::string wanted = join->key;
     const KeyPlace place = LocateKey(join->canonical);
-    if (place.where == Whereabouts::kElsewhere) return client.OpenClientUrl(place.address, true);
+    if (place.where == Whereabouts::kElsewhere) {
+        // Where the hub says that a key plays is that key's word, as a world's link is: it may lead to a world
+        // elsewhere, and never to a file of this machine.
+        const WorldsWord keys(client);
+        return client.OpenClientUrl(place.address, true);
+    }
 
     if (!Session().loggedIn && PagerOn()) {
         client.console.ShowAlert(StrCat("You must be online to join ", Cut(wanted), "."), "Cannot Join", {}, -1);
