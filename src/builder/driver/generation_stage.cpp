@@ -23,9 +23,22 @@ void Announce(const Compilation& compilation, const char* stage) {
     if (compilation.diagnostics.verbose) compilation.report.PrintText("%s\n", stage);
 }
 
+/// Whether another process, such as a running world, has the resource file open. The file is left closed.
+bool IsResourceFileHeld(Cache& cache, const std::string& path) {
+    cache.Open(path, CacheFlag::kWipeWhenCorrupt);
+    const bool held = !cache.BeginBatch();
+    cache.EndBatch();
+    cache.Close();
+    return held;
+}
+
 void OpenResourceFile(Compilation& compilation, const std::string& path) {
     CompileOptions& options = compilation.options;
-    options.cleanCompile = options.cleanCompile && IsFile(path) && !RemoveFile(path);
+    Cache& cache = compilation.resources->table.MainCache();
+    // A build afresh leaves a file that a running world reads its resources from as it is, for `HoldResourceFile` to
+    // refuse, rather than remove it from under the world.
+    options.cleanCompile =
+        options.cleanCompile && IsFile(path) && !IsResourceFileHeld(cache, path) && !RemoveFile(path);
     if (options.cleanCompile) compilation.report.Error(nullptr, "Failed to remove '%s'", path.c_str());
     compilation.resources->table.OpenMain(path, CacheFlag::kWipeWhenCorrupt);
     compilation.resources->folders = ListResourceFolders(compilation.lexer);

@@ -190,17 +190,23 @@ TEST(Karnap, RefusesToBuildOverTheResourcesOfARunningWorldAndSaysWhy) {
     RunningWorld world(folder);
     ASSERT_TRUE(world.HasStarted());
     const std::string built = folder.Read("game/game.qxb");
+    const std::string packed = folder.Read("game/game.rsc");
     folder.Write("game/keys.qxs", "macro\n\tF2 return \"who\"\n");
     folder.Write("game/hero.png", "a hero drawn again");
-    const ShellResult refused = Karnap(project);
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_THAT(refused.output, HasSubstr("error: 'game.rsc' is in use by a running world or another build: stop it, "
-                                          "then build again\n"));
-    EXPECT_THAT(refused.output, EndsWith("game.qxb - 1 error, 0 warnings\n"));
-    for (const char* wrong : {"cannot find file", "locked up", "BUG"}) {
-        EXPECT_THAT(refused.output, Not(HasSubstr(wrong)));
+    // A build afresh would have removed the file that the world reads its resources from.
+    for (const char* options : {"", "--clean "}) {
+        const ShellResult refused = Karnap(StrCat(options, project));
+        EXPECT_EQ(refused.exitCode, 1) << options;
+        EXPECT_THAT(refused.output, HasSubstr("error: 'game.rsc' is in use by a running world or another build: stop "
+                                              "it, then build again\n"))
+            << options;
+        EXPECT_THAT(refused.output, EndsWith("game.qxb - 1 error, 0 warnings\n")) << options;
+        for (const char* wrong : {"cannot find file", "cannot add file", "locked up", "BUG"}) {
+            EXPECT_THAT(refused.output, Not(HasSubstr(wrong))) << options;
+        }
+        EXPECT_EQ(folder.Read("game/game.qxb"), built) << options;
+        EXPECT_TRUE(folder.Read("game/game.rsc") == packed) << options;
     }
-    EXPECT_EQ(folder.Read("game/game.qxb"), built);
 
     // The running world keeps what it loaded; once it stops, the change is built.
     world.Stop();
