@@ -399,6 +399,40 @@ TEST(WorldLinks, AWebServerThatSendsItsHeadersAPieceAtATimeIsGivenUpAfterHalfAMi
     SocketLib::Instance().CloseSocket(listener);
 }
 
+TEST(WorldLinks, AWebServerThatSendsItsBodyAByteAtATimeIsGivenUpAfterAMinute) {
+    uint16_t port = 0;
+    const SocketId listener = SocketLib::Instance().OpenServerSocket(port, "127.0.0.1");
+    std::atomic<bool> stop = false;
+    // Each byte comes well within the silence that the fetch allows, and the body never ends.
+    std::thread server([&] {
+        int link = -1;
+        while (!stop && (link = accept(listener, nullptr, nullptr)) < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        char request[4096];
+        static_cast<void>(read(link, request, sizeof request));
+        std::string piece = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nx";
+        while (!stop && link >= 0) {
+            if (write(link, piece.data(), piece.size()) < 0) break;
+            piece = "x";
+            for (int wait = 0; wait < 50 && !stop; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (link >= 0) close(link);
+    });
+    TestServer world;
+    world.Start(kAskingWorld);
+    const auto started = std::chrono::steady_clock::now();
+    world.SendWorldTopicMsg(StrFormat("http://127.0.0.1:%u/page", port));
+    // Longer than a test waits at a time.
+    static_cast<void>(world.RunUntilLogHas("answer "));
+    EXPECT_TRUE(world.RunUntilLogHas("answer null\n")) << world.log;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(59));
+    EXPECT_THAT(world.log, HasSubstr("has not sent the whole of its answer within 60 seconds"));
+    stop = true;
+    server.join();
+    SocketLib::Instance().CloseSocket(listener);
+}
+
 TEST(WorldLinks, AWorldThatIsGoneOrNoWorldAtAllGivesNull) {
     TestServer server;
     server.Start(kAskingWorld);

@@ -103,10 +103,12 @@ std::string TopicOf(const UrlParts& address) {
 
 /// A web server that takes the request and then sends nothing more for this long would hold the proc for good: the
 /// fetch is given up, and the proc hears null. Looked at once a second. Its status and headers must have come within
-/// as long of the request, so that a server that sends them a piece at a time holds the proc no longer.
+/// as long of the request, so that a server that sends them a piece at a time holds the proc no longer; and the whole
+/// answer within twice as long, so that one which sends a byte of the body now and then holds it no longer either.
 constexpr TimeValue kFetchCheckPeriod{1, 0};
 constexpr uint32_t kMostSilentFetchChecks = 30;
 constexpr uint32_t kMostChecksBeforeTheBody = 30;
+constexpr uint32_t kMostChecksBeforeTheEnd = 60;
 /// The longest body that a fetch takes. It is stored in the world's resources on the world's thread, in one go, so it
 /// is kept to what that stores well within a tick of a fast world (some 12 ms, where a tick at 40 a second has 25); a
 /// longer one would also fill the disk at the server's pace.
@@ -117,6 +119,7 @@ enum class FetchStall : uint8_t {
     kNone,
     kSilent,       ///< Nothing more came for `kMostSilentFetchChecks`.
     kSlowHeaders,  ///< The status and headers took longer than `kMostChecksBeforeTheBody`.
+    kSlowAnswer,   ///< The whole answer took longer than `kMostChecksBeforeTheEnd`.
 };
 
 /// Ends the wait of its proc once, with a list of the answer or with null.
@@ -146,6 +149,7 @@ private:
         if (done) return progressWatch.Abort();
         const Progress now{Response().statusCode, Response().headers.size(), Response().bodyReceived};
         if (now.body == 0 && ++checksBeforeTheBody >= kMostChecksBeforeTheBody) return GiveUp(FetchStall::kSlowHeaders);
+        if (++checks >= kMostChecksBeforeTheEnd) return GiveUp(FetchStall::kSlowAnswer);
         if (now != progress) {
             progress = now;
             silentChecks = 0;
@@ -165,6 +169,11 @@ private:
         if (stall == FetchStall::kSilent) {
             ServerLogPrintf("The web server of %s has sent nothing more for %u seconds: the export gets null\n",
                             Url().c_str(), kMostSilentFetchChecks * seconds);
+        } else if (stall == FetchStall::kSlowAnswer) {
+            ServerLogPrintf(
+                "The web server of %s has not sent the whole of its answer within %u seconds: the export "
+                "gets null\n",
+                Url().c_str(), kMostChecksBeforeTheEnd * seconds);
         } else {
             ServerLogPrintf(
                 "The web server of %s has not sent the headers of its answer within %u seconds: the "
@@ -233,6 +242,7 @@ private:
     Progress progress;
     uint32_t silentChecks = 0;
     uint32_t checksBeforeTheBody = 0;
+    uint32_t checks = 0;
     FetchStall stall = FetchStall::kNone;
 };
 
