@@ -4,6 +4,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
 #include "support/test_server.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::server {
 namespace {
@@ -142,6 +143,13 @@ TEST(Safety, AGrantCoversNoMoreThanWasAsked) {
     }
     EXPECT_THAT(server.questions, ElementsAre("Allow access to '../game2' for reading?",
                                               "Allow access to '../game2' for reading and writing?"));
+
+    // A path too long to show whole is asked about as what it is.
+    server.questions.clear();
+    const std::string padded = StrCat("saves", std::string(150, '/'), "../../game2/notes.txt");
+    EXPECT_EQ(CheckFileAccess(padded, FileUse::kReadAndWrite), server.folder.Path("game2/notes.txt"));
+    EXPECT_THAT(server.questions, ElementsAre(StrCat("Allow access to '", server.folder.Path("game2/notes.txt"),
+                                                     "' for reading and writing?")));
 
     server.grantsPermission = false;
     EXPECT_EQ(CheckFileAccess("../game3", FileUse::kRead), std::nullopt);

@@ -31,7 +31,11 @@ bool IsInside(std::string_view realPath, const std::string& folder) {
     return !folder.empty() && PathIsUnder(realPath, folder);
 }
 
-std::string FileQuestion(std::string_view path, FileUse use) {
+/// The path as the world gave it, unless it is too long to show whole: then the real path that a yes grants, which a
+/// world cannot pad as it could a given path, with "saves" and a hundred and fifty slashes before "../..", so that
+/// what is shown names only its own folder.
+std::string FileQuestion(std::string_view givenPath, std::string_view realPath, FileUse use) {
+    std::string_view path = givenPath.size() > kShownPath && !realPath.empty() ? realPath : givenPath;
     path = path.substr(0, kShownPath);
     if (use == FileUse::kDelete) return StrCat("Delete '", path, "'?  This operation cannot be undone!");
     return StrCat("Allow access to '", path, use == FileUse::kRead ? "' for reading?" : "' for reading and writing?");
@@ -48,7 +52,7 @@ bool MayUseFile(const std::string& realPath, std::string_view givenPath, FileUse
     FileGrants& grants = world.extensions.Get<FileGrants>();
     auto& granted = use == FileUse::kRead ? grants.readable : grants.writable;
     if (granted.contains(realPath) || grants.writable.contains(realPath)) return true;
-    if (!HostAskPermission("Safety check", FileQuestion(givenPath, use))) return false;
+    if (!HostAskPermission("Safety check", FileQuestion(givenPath, realPath, use))) return false;
     granted.insert(realPath);
     return true;
 }
