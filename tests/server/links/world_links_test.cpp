@@ -162,6 +162,35 @@ TEST(WorldLinks, AWorldThatPingsBackIsToldOfOnceAndItsPingsDoNotExcuseMessagesOf
     EXPECT_EQ(lines("BUG: ServerToServer received unexpected msg 99\n"), 101u);
 }
 
+/// A world that answers a topic again and again.
+class RepeatingWorld : public FakeWorld {
+public:
+    void HandleMsg(NetMsg& message) override {
+        if (message.type != MessageType::kWorldTopic) return FakeWorld::HandleMsg(message);
+        for (int answer = 0; answer < 1000; ++answer) SendMsg(Answer(ValueTag::kString, 0, "again"));
+    }
+};
+
+TEST(WorldLinks, AnswersThatNoRequestAwaitsAreMessagesOfNoUseOnALinkKeptOpen) {
+    FakeWorld::helloResult = WorldHelloResult::kAccepted;
+    test::LinkPort<RepeatingWorld> other;
+    TestServer server;
+    server.Start(R"(
+/world/Topic(address)
+	world.log << "answer [Export(address, null, 1)]"
+)");
+    server.SendWorldTopicMsg(StrFormat("127.0.0.1:%u?x", other.Port()));
+    ASSERT_TRUE(server.RunUntilLogHas("answer again\n")) << server.log;
+    const auto lines = [&](std::string_view text) {
+        size_t count = 0;
+        for (size_t at = server.log.find(text); at != std::string::npos; at = server.log.find(text, at + 1)) ++count;
+        return count;
+    };
+    // The link ends once more than a hundred have come in a row.
+    EXPECT_TRUE(test::RunLoopUntil([&] { return !HasWorldLinks(); }));
+    EXPECT_EQ(lines("BUG: Double response in SRV2SRV_MSG\n"), 101u);
+}
+
 TEST(WorldLinks, OnlyTheKeysOfPlayersWhoAreLoggedInGoWithATopic) {
     FakeWorld::helloResult = WorldHelloResult::kAccepted;
     FakeWorld::answers = {Answer(ValueTag::kString, 0, "keys")};

@@ -287,10 +287,15 @@ void ServerToServerSocket::TakeHelloAnswer(const NetMsg& message) {
 }
 
 void ServerToServerSocket::TakeAnswer(const NetMsg& message) {
+    // An answer that no request awaits is of no use, and counts as such, so that a world which answers again and again
+    // on a link kept open writes to the log no more than one of other messages of no use.
+    if (!current) {
+        InternalBugPrinter("Double response in SRV2SRV_MSG\n");
+        return CountMessageOfNoUse();
+    }
     unexpectedInARow = 0;
     const std::optional<to_client::TopicAnswer> answer = DecodeMessage<to_client::TopicAnswer>(message.Body());
     const OwnedValue value = answer ? ValueOfAnswer(*answer) : OwnedValue();
-    if (!current) return InternalBugPrinter("Double response in SRV2SRV_MSG\n");
     FinishRequest(value.Get());
     if (current) return SendCurrentRequest();
     if (!keepOpen) Close();
@@ -308,6 +313,10 @@ void ServerToServerSocket::FinishRequest(Value answer) {
 
 void ServerToServerSocket::TakeUnexpected(const NetMsg& message) {
     InternalBugPrinter("ServerToServer received unexpected msg %hu\n", message.type.number);
+    CountMessageOfNoUse();
+}
+
+void ServerToServerSocket::CountMessageOfNoUse() {
     if (++unexpectedInARow > kMostUnexpectedMessages) CloseNow();
 }
 

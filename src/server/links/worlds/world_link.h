@@ -69,6 +69,7 @@ private:
     void TakeHelloAnswer(const NetMsg& message);
     void TakeAnswer(const NetMsg& message);
     void TakeUnexpected(const NetMsg& message);
+    void CountMessageOfNoUse();
     void SendCurrentRequest();
     void FinishRequest(Value answer);
     void WatchForAnswer();
