@@ -17,6 +17,10 @@ ZalkClient* FrontEnd();
 
 /// Console text, which front ends read as markup.
 void FrontEndPuts(std::string_view text, bool failure = false);
+/// A console line whose format is the client's markup and whose texts are shown as they are written: what each "%s"
+/// (and "%c") makes is given with the marks of markup written as references, so that a name, an address or a
+/// message that a world, a peer or the hub chose reads as the very text it is. A text that is markup on purpose goes
+/// to `FrontEndPuts`.
 [[gnu::format(printf, 1, 2)]] void ClientPrintf(const char* format, ...);
 /// A name or a path within console text or a question's text, with the marks of markup written as references, so that
 /// it reads as the very text that the client acts on.

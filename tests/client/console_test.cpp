@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "client/commands/client_script.h"
+#include "client/front_end.h"
 #include "client_fixture.h"
 
 // The console as the player meets it: its commands, options, history, questions and help.
@@ -256,6 +258,32 @@ TEST_F(ClientTest, AnOfferedFileIsSavedUnderTheNameThatThePlayerTypes) {
     Core().console.ConfirmOpenFile("map.png", 3, 0, [&](bool yes) { opened.push_back(yes); });
     front.ParseUserCommand("No");
     EXPECT_THAT(opened, ElementsAre(true, false));
+}
+
+}  // namespace
+}  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, ALineOfTheClientShowsItsTextsAsWrittenAndItsNumbersAsFormatted) {
+    client::ClientPrintf("%s|%-6s|%.3s|%.*s|%5.1f|%zu|%lld|%u|%hu|%x|%c|%%|%d|%*d\n", "<b>x</b>&lt;y&gt;&#47;", "a<",
+                         "<b>x", 2, "&amp", 2.5, size_t{7}, -8LL, 9U, static_cast<unsigned short>(10), 255U, '<', -3,
+                         -4, 5);
+    EXPECT_THAT(front.console, ElementsAre("&lt;b&gt;x&lt;/b&gt;&amp;lt;y&amp;gt;&amp;#47;|a&lt;    |&lt;b&gt;|&amp;a|"
+                                           "  2.5|7|-8|9|10|ff|&lt;|%|-3|5   \n"));
+
+    // A link that a world sends and the player's effects refuse is named as the world wrote it.
+    front.console.clear();
+    front.TurnRequestedGlitzOff(32);
+    Core().connection.FollowLink("orvak://example.org:5000/<b>x</b>&#47;");
+    EXPECT_THAT(front.console,
+                ElementsAre("Link not accepted: orvak://example.org:5000/&lt;b&gt;x&lt;/b&gt;&amp;#47;\n"));
+
+    // So is what a world's client script holds that cannot be read.
+    front.console.clear();
+    client::LoadClientScript(Core(), nullptr, "alias\n\tone(x as <b>x</b>&#47;) return \"a\"\n", true);
+    EXPECT_THAT(front.console, ElementsAre(":2:error at '&lt;': invalid parse type\n"));
 }
 
 }  // namespace

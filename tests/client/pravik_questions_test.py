@@ -10,7 +10,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
-from pravik_test import Pravik, hosted_world, player_home  # noqa: E402
+from pravik_test import HostedWorld, Pravik, hosted_world, player_home  # noqa: E402
 
 # What a hostile world puts into every text that it can give: a window title, a cleared screen, a colour of its own,
 # the clipboard written, and the same again as references and as a control of the second set; and the characters that
@@ -102,6 +102,84 @@ QUESTIONS_WORLD = """/world/maxx = 3
 \t\tnames += "name[i]"
 \tsrc << "Many [input(src, "Which name?", "Names") as anything in names]."
 """
+
+# A text of the world's choosing that reads as another if it is taken for markup: a tag, and references to "<", ">" and
+# "/".
+MARKED = "<b>x</b>&lt;y&gt;&#47;"
+
+# A world that puts MARKED into each line of the client's own that names what the world chose: an address that it
+# links to, once or in a run that the client stops, an option that its script's alias sets, and a screen position.
+MARKED_WORLD = """#include "names.qxs"
+
+/mob/Login()
+\t..()
+\tsrc << "In."
+
+/mob/verb/own()
+\tsrc << link("pravik://MARKED")
+\tsrc << "Done."
+
+/mob/verb/links()
+\tfor(var/i = 1 to 6)
+\t\tsrc << link("pravik://MARKED")
+\tsrc << "Done."
+
+/mob/verb/place()
+\tvar/obj/shown = new
+\tshown.screen_loc = "MARKED"
+\tclient.screen += shown
+\t// The client reads the position as it next draws the screen.
+\tsleep(20)
+\tsrc << "Done."
+
+/mob/verb/done()
+\tsrc << "Done."
+"""
+
+MARKED_SCRIPT = """alias
+\toption()
+\t\treturn ".configure MARKED on\\ndone"
+\tsetting()
+\t\treturn ".configure sound MARKED\\ndone"
+"""
+
+# Each route of a world's text into a line of the client's: what is typed, and the line that shows the text as the
+# world sent it.
+MARKED_ROUTES = (
+    ("own", "Unrecognized pravik URL: pravik://MARKED\n"),
+    ("links", "Link not followed: pravik://MARKED (the worlds have sent you on 5 times"),
+    ("option", "Unknown configuration option: MARKED\n"),
+    ("setting", "Invalid setting: sound MARKED\n"),
+    ("place", 'ORVAK Warning: invalid screen_loc "MARKED"\n'),
+)
+
+
+def names_as_written(programs, home):
+    """A name or an address that the world chose stands in the client's lines as the world wrote it, by every route,
+    on a pipe and on a terminal: none of it is read as markup."""
+    world_text = MARKED_WORLD.replace("MARKED", MARKED)
+    with tempfile.TemporaryDirectory() as folder:
+        Path(folder, "names.qxs").write_text(MARKED_SCRIPT.replace("MARKED", MARKED))
+        world = HostedWorld(programs, folder, world_text, debug=True)
+        world.stop()
+        for terminal in (False, True):
+            # The world that pravik runs itself is one whose host may debug it, and so is told of a wrong screen_loc.
+            player = Pravik(programs, home, "--world", str(Path(folder, "game.qxb")), terminal=terminal)
+            player.read("In.")
+            for typed, shown in MARKED_ROUTES:
+                player.type(typed)
+                # A terminal ends its lines with a carriage return too.
+                seen = player.read("Done.").replace("\r\n", "\n")
+                assert shown.replace("MARKED", MARKED) in seen, (typed, seen)
+            # A link that the player is asked about names the address as the world wrote it.
+            player.type(".configure query-links on")
+            player.type("own")
+            player.read(f"Accept URL (pravik://{MARKED})?")
+            player.type("No")
+            player.read("Done.")
+            # The setting is stored, and the next pravik would ask again.
+            player.type(".configure query-links off")
+            player.quit()
 
 
 def controls_of_the_world(seen):
@@ -274,6 +352,7 @@ def main(programs):
         home = player_home(folder)
         home = {name: value for name, value in home.items() if name != "DISPLAY"}
         hostile_texts(programs, home)
+        names_as_written(programs, home)
         questions_as_read(programs, home)
         small_things(programs, home)
 

@@ -261,6 +261,13 @@ TEST_F(VerbCommands, AMissingArgumentPrintsTheUsageAndAnUnknownVerbSaysSo) {
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Unrecognized or inaccessible verb: dance\n"));
 }
 
+TEST_F(VerbCommands, TheWordsThatNameNoVerbOrNoArgumentAreShownAsTyped) {
+    front.ParseUserCommand("get <b>x</b>&#47;");
+    front.ParseUserCommand("<b>dance</b>");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Sorry, the following is not valid: &lt;b&gt;x&lt;/b&gt;&amp;#47;\n"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Unrecognized or inaccessible verb: &lt;b&gt;dance&lt;/b&gt;\n"));
+}
+
 TEST_F(VerbCommands, AWorldWithACommandProcIsSentTheLinesThatNameNoVerb) {
     world.Send(to_client::ClientSettings{.flags = WorldFlags(WorldFlag::kUsesCommand)});
     ASSERT_TRUE(PumpUntil([&] { return Core().console.rawText; }));

@@ -59,7 +59,8 @@ ClientScript::ClientScript(ZalkClientCore& client) : client(client) {
 }
 
 void ClientScript::OutputError(std::string_view text) {
-    FrontEndPuts(text);
+    // The reader's message quotes the script, which may be a world's, as it is written.
+    FrontEndPuts(AsMarkup(text));
 }
 
 void ClientScript::OutputText(std::string_view text) {

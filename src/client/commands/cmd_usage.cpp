@@ -245,7 +245,7 @@ void CmdParser::Validate() {
                     const std::string_view word = WordAt(std::string_view(text).substr(record.failure));
                     if (lastReported.empty() || !TextHasNameAt(word, lastReported)) {
                         messages += "Sorry, the following is not valid: ";
-                        messages += word;
+                        messages += AsMarkup(word);
                         messages += '\n';
                         lastReported = word;
                         reportedWord = true;
@@ -255,7 +255,7 @@ void CmdParser::Validate() {
             }
             if (!reportedWord && !text.empty()) {
                 messages += "Unrecognized or inaccessible verb: ";
-                messages += WordAt(text);
+                messages += AsMarkup(WordAt(text));
                 messages += '\n';
             }
         }

@@ -78,7 +78,7 @@ void GameLink::OffersRefused(const NetFile& first) {
     ClientPrintf(
         "%zu files that the world offered are still to come; %s, offered beyond them, is refused, and so is "
         "every file that it offers until fewer wait.\n",
-        WaitingOffers(), AsMarkup(ProposedDownloadName(first.path)).c_str());
+        WaitingOffers(), ProposedDownloadName(first.path).c_str());
 }
 
 RefPtr<NetFile> GameLink::TakeOfferAwaitingAnswer(uint32_t crc) {

@@ -148,7 +148,7 @@ void Console::CreateLocalKey(std::string_view name) {
                                    " letters, digits, spaces, '-' and '_', and is no guest's.\n"));
     }
     if (client.keys.FindKeyIndex(name) != KeyList::kNoKey) {
-        return FrontEndPuts(StrCat("There is a key ", name, " on this computer already.\n"));
+        return ClientPrintf("There is a key %s on this computer already.\n", std::string(name).c_str());
     }
     const std::optional<uint16_t> index = client.keys.AddKeyText(LocalKeyBlock(name));
     if (!index || !client.keys.OpenEntry(*index) || !client.keys.UnlockCurrent("")) {
@@ -157,7 +157,7 @@ void Console::CreateLocalKey(std::string_view name) {
     pendingKeyLogin.reset();
     client.keys.networkMode = false;
     client.owner.SetGuest(false);
-    FrontEndPuts(StrCat("Key ", name, " made on this computer. Choose its password; type it twice.\n"));
+    ClientPrintf("Key %s made on this computer. Choose its password; type it twice.\n", std::string(name).c_str());
     SetPromptState(PromptState::kNewPassword);
 }
 

@@ -226,7 +226,7 @@ void Console::PrintQuestion() {
     if (questions.empty()) return;
     const InputPrompt& question = questions.front();
     if (question.replyAsCommand) return client.PromptCommandFor("", {kInputPromptCandidate, question.promptId});
-    if (!question.message.empty()) ClientPrintf("%s\n", question.WorldText(question.message).c_str());
+    if (!question.message.empty()) FrontEndPuts(StrCat(question.WorldText(question.message), "\n"));
 }
 
 bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {

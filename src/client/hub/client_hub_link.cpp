@@ -148,7 +148,7 @@ void CWendaxClient::KeyCreated(int8_t, std::string_view, std::string_view keyBlo
 
 void CWendaxClient::LoginReply(int8_t status, std::string_view text, std::string_view keyBlock) {
     if (status < 1) {
-        if (!client.owner.KeyFileNotice_CIO(0, text)) ClientPrintf("%s\n", std::string(text).c_str());
+        if (!client.owner.KeyFileNotice_CIO(0, text)) FrontEndPuts(StrCat(text, "\n"));
         client.console.SetPromptState(PromptState::kKey);
         return;
     }
@@ -372,7 +372,7 @@ void CWendaxClient::PingHub() {
             ClientPrintf("%s\n", std::string(kPingFailed).c_str());
             return;
         }
-        ClientPrintf("%s\n", std::string(reply).c_str());
+        FrontEndPuts(StrCat(reply, "\n"));
     });
 }
 
@@ -388,7 +388,7 @@ void CWendaxClient::Authorized(int8_t status, std::string_view reply, const Auth
     if (status > 0 && !reply.empty()) return done(status, HexNumber(reply));
     const std::string_view text = status < 0 ? kLoginNotPossible : reply;
     const bool taken = status == hub_status::kUnreachable && TellHubFailure(text);
-    if (!taken && !text.empty()) ClientPrintf("%s\n", std::string(text).c_str());
+    if (!taken && !text.empty()) FrontEndPuts(StrCat(text, "\n"));
     done(status, HexNumber(text));
 }
 

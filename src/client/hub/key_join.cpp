@@ -24,9 +24,10 @@ std::string CanonicalKey(std::string_view key) {
     return ToCkey(key).substr(0, kKeyLength);
 }
 
-/// The key as the questions name it: its first characters.
-std::string_view Cut(std::string_view key) {
-    return key.substr(0, kKeyLength);
+/// The key as the questions name it: its first characters, as markup that reads as they are written, since a world's
+/// link chooses the key that is joined.
+std::string Cut(std::string_view key) {
+    return AsMarkup(key.substr(0, kKeyLength));
 }
 
 std::vector<std::string> YesNo() {
@@ -155,7 +156,7 @@ void CWendaxClient::OnlineListChanged() {
 void CWendaxClient::AskToJoin(const LiveEntry& person) {
     joinWait = JoinWait::kNothing;
     joinQuestionOpen = true;
-    const std::string question = StrCat("Join ", Cut(join->key), " in ", person.world, "?");
+    const std::string question = StrCat("Join ", Cut(join->key), " in ", AsMarkup(person.world), "?");
     client.console.AskUser(StrCat("Join ", Cut(join->key)), question, YesNo(), kYes, kAlertFlags,
                            [this](std::string_view answer) {
                                joinQuestionOpen = false;

@@ -294,7 +294,7 @@ void AskAboutOffer(ZalkClientCore& client, const NetFile& file) {
     ClientPrintf(
         "The world offered the file %s (%u bytes), which was not saved. To be asked where to save such "
         "files, type .configure query-files on\n",
-        AsMarkup(name).c_str(), file.size);
+        name.c_str(), file.size);
     ContinueWithDownload(client, crc, std::nullopt);
 }
 
@@ -317,7 +317,7 @@ bool ContinueWithDownload(ZalkClientCore& client, uint32_t crc, std::optional<st
         if (UniqueFile target = OpenFile(*path, "w+b")) {
             file.AdoptFile(std::move(target));
         } else {
-            ClientPrintf("Canceling download: unable to write to %s.\n", AsMarkup(*path).c_str());
+            ClientPrintf("Canceling download: unable to write to %s.\n", std::string(*path).c_str());
         }
     }
     offer.link->PrepareDownload(file, file.file ? DownloadChoice::kAccept : DownloadChoice::kRefuse);
@@ -424,8 +424,8 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
     // The front end is handed a file of its own, beside the cache, whose name the world chooses only in part.
     const HandedFile handed = KeepHandedFile(crc, shown, contents);
     if (handed.path.empty()) {
-        ClientPrintf("%s (%u bytes), which the world sent %s, could not be kept: %s.\n", AsMarkup(shown).c_str(), size,
-                     PurposeOf(mode), AsMarkup(handed.failure).c_str());
+        ClientPrintf("%s (%u bytes), which the world sent %s, could not be kept: %s.\n", shown.c_str(), size,
+                     PurposeOf(mode), handed.failure.c_str());
         return false;
     }
     const std::string& path = handed.path;
