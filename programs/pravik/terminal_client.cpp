@@ -15,6 +15,7 @@
 #include "plain_text.h"
 #include "platform/io/event_loop.h"
 #include "platform/io/stop_request.h"
+#include "shown_lines.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/game_text/command_words.h"
 #include "utils/strings/text_functions.h"
@@ -41,10 +42,6 @@ constexpr std::chrono::seconds kMostQuietWait{1};
 constexpr std::string_view kQuitCommand = ".quit";
 /// How long a world may take to close the link once the player quits, before pravik leaves it.
 constexpr std::chrono::seconds kMostQuitWait{3};
-/// How long the world may take to list a question's answers before typed lines are taken without them.
-constexpr std::chrono::seconds kListWait{2};
-/// The most names that the world's list of a question's answers holds; a longer list is cut short.
-constexpr size_t kMostNamesListed = 65535;
 /// The line that answers a question with no value.
 constexpr std::string_view kNoAnswer = ".none";
 
@@ -72,44 +69,6 @@ void Write(const TerminalText& shown, FILE* stream) {
 
 void Write(std::string_view text, FILE* stream) {
     Write(TerminalText(text), stream);
-}
-
-/// A text shown on one line: its line ends and tabs made spaces.
-std::string OnOneLine(std::string shown) {
-    std::ranges::replace(shown, '\n', ' ');
-    std::ranges::replace(shown, '\t', ' ');
-    return shown;
-}
-
-/// A text of the world as it reads on one line: its markup read, its controls left out, its line ends made spaces.
-std::string ShownLine(std::string_view text) {
-    return std::string(TrimSpace(OnOneLine(PlainText(text).Text())));
-}
-
-/// A typed text as it reads on one line: as it is written, without its controls.
-std::string TypedLine(std::string_view text) {
-    return OnOneLine(TerminalText(text).Text());
-}
-
-/// A word of a command as the text that it stands for: "-" is a space, and a backslash keeps the next character.
-std::string WordText(std::string_view word) {
-    if (word.starts_with('"') || word.starts_with('\'')) return UnquoteCommandWord(word);
-    std::string text;
-    for (size_t at = 0; at < word.size(); ++at) {
-        if (word[at] == '\\' && at + 1 < word.size()) {
-            text += word[++at];
-            continue;
-        }
-        text += word[at] == '-' ? ' ' : word[at];
-    }
-    return text;
-}
-
-/// Names joined for a line of their own.
-std::string JoinNames(const auto& names, std::string_view separator) {
-    std::string joined;
-    for (const auto& name : names) joined += StrCat(joined.empty() ? "" : separator, name);
-    return joined;
 }
 
 }  // namespace
@@ -437,101 +396,6 @@ void TerminalClient::TakeLine(std::string_view line) {
     ParseUserCommand(line);
 }
 
-bool TerminalClient::TakeUnnamedChoice(std::string_view line) {
-    // Console commands and references to objects are no names of answers.
-    if (choices.empty() || line.empty() || line.starts_with('.') || line.starts_with('[') || !Asking()) return false;
-    std::string given;
-    switch (MatchChoice(line, given)) {
-        case ChoiceMatch::kOne:
-            // The console is handed the choice as it names it, whatever the player read.
-            ParseUserCommand(given);
-            return true;
-        case ChoiceMatch::kSeveral: return true;
-        case ChoiceMatch::kNone: break;
-    }
-    // Of a list cut short, the world alone knows whether the answer is among the rest.
-    if (choicesCut) return false;
-    if (!question.allowsNone) {
-        Print(StrCat("Invalid entry: ", line, "\n"));
-        PrintChoices();
-        return true;
-    }
-    ParseUserCommand("");
-    ParseUserCommand(line);
-    return true;
-}
-
-TerminalClient::ChoiceMatch TerminalClient::MatchChoice(std::string_view line, std::string& given) {
-    // A choice spelt whole, letter case aside, is meant even where another has it among its words.
-    const auto spelt = std::ranges::find_if(choices, [&](const Choice& choice) {
-        return EqualsNoCase(line, choice.shown) || EqualsNoCase(line, choice.given);
-    });
-    if (spelt != choices.end()) {
-        given = spelt->given;
-        return ChoiceMatch::kOne;
-    }
-    std::vector<const Choice*> named;
-    for (const Choice& choice : choices) {
-        if (TextContainsName(line, choice.shown)) named.push_back(&choice);
-    }
-    if (named.empty()) return ChoiceMatch::kNone;
-    if (named.size() == 1) {
-        given = named.front()->given;
-        return ChoiceMatch::kOne;
-    }
-    std::vector<std::string_view> fitting;
-    for (const Choice* choice : named) fitting.push_back(choice->shown);
-    Print(StrCat(line, " fits more than one choice: ", JoinNames(fitting, ", "), "; type more of the one you mean\n"));
-    return ChoiceMatch::kSeveral;
-}
-
-void TerminalClient::SetChoices(std::span<const std::string_view> names) {
-    choices.clear();
-    choicesCut = false;
-    for (const std::string_view name : names) {
-        // The mark that opens a quoted text is how a text may be begun, not an answer of the list.
-        if (name == "\"" || name == "'") continue;
-        choices.push_back({std::string(name), ShownLine(name)});
-    }
-}
-
-std::string TerminalClient::ShownDefault(std::string_view fallback) const {
-    for (const Choice& choice : choices) {
-        if (choice.given == fallback || EscapeCommandWord(choice.given) == fallback) return choice.shown;
-    }
-    // A default that is typed text is no markup: the prompt shows the very text that an empty line answers.
-    if (!question.isChoice && !question.isAlert) return TypedLine(fallback);
-    return ShownLine(question.fallbackIsWord ? WordText(fallback) : std::string(fallback));
-}
-
-void TerminalClient::LoadChoices() {
-    const std::vector<std::string> given = GetQuestionChoices();
-    const std::vector<std::string_view> names(given.begin(), given.end());
-    SetChoices(names);
-}
-
-void TerminalClient::OfferChoices() {
-    if (!choices.empty()) return PrintChoices();
-    if (!question.isChoice && !QuestionListIsTheWorlds()) return;
-    // The world keeps the list, and lists it for an empty answer that is completed.
-    listing = ChoiceListing::kAsked;
-    ExpandCommand("");
-    // A list with no names is never told.
-    if (listing == ChoiceListing::kAsked) listWait.Start(kListWait, TimerMode::kOneShot, [this] { EndListing(); });
-}
-
-void TerminalClient::EndListing() {
-    listing = ChoiceListing::kNone;
-    listWait.Abort();
-    for (const std::string& line : std::exchange(linesAfterList, {})) TakeLine(line);
-}
-
-void TerminalClient::PrintChoices() {
-    std::vector<std::string_view> names;
-    for (const Choice& choice : choices) names.push_back(choice.shown);
-    Print(StrCat("Choices: ", JoinNames(names, ", "), "\n"));
-}
-
 bool TerminalClient::AtQuestion() const {
     // Outside the connected states only a question offers its default for the input line, even an empty one.
     return !PlayingPromptIsOn() && GetDefaultPromptText().has_value();
@@ -558,37 +422,6 @@ void TerminalClient::AddMacroKey_CIO(std::string_view key, std::string_view, std
                                      bool oldStyle) {
     macroKeys.Bind(key, oldStyle);
     Print(StrCat("Key <", key, ">: ", returnText, "\n"));
-}
-
-void TerminalClient::ShowCompletions_CIO(std::span<const std::string_view> names) {
-    if (listing == ChoiceListing::kAsked) {
-        SetChoices(names);
-        choicesCut = names.size() >= kMostNamesListed;
-        PrintChoices();
-        // The completion that follows the list in the same answer is no news.
-        listing = ChoiceListing::kShown;
-        listWait.Start(std::chrono::milliseconds{0}, TimerMode::kOneShot, [this] { EndListing(); });
-        return;
-    }
-    std::vector<std::string> shown;
-    for (const std::string_view name : names) shown.push_back(ShownLine(name));
-    Print(StrCat(JoinNames(shown, "  "), "\n"));
-}
-
-void TerminalClient::SetCompletion_CIO(uint32_t position, std::string_view text) {
-    if (listing != ChoiceListing::kNone) {
-        // A list of one is completed to that one, as a word to be typed.
-        const std::string only = WordText(TrimSpace(text));
-        if (listing == ChoiceListing::kAsked && !only.empty()) {
-            const std::string_view names[] = {only};
-            SetChoices(names);
-            PrintChoices();
-        }
-        return EndListing();
-    }
-    const std::string_view typed = completing;
-    const std::string completed = StrCat(typed.substr(0, std::min<size_t>(position, typed.size())), text);
-    Print(StrCat("Completed: ", PlainText(completed).Text(), "\n"));
 }
 
 void TerminalClient::RefreshStatPanels_CIO() {
