@@ -65,7 +65,7 @@ void ClientSocket::LookupDone(std::optional<SocketAddress> found) {
     const RefPtr keepAlive(this);
     lookup = kNoLookup;
     if (deleteWhenFree) return;
-    if (!found) return CloseNow();
+    if (!found || !MayConnectTo(*found)) return CloseNow();
 
     firstAddress = found->HostText();
     if (!TimeLib::IsNullTime(connectTimeout)) {
