@@ -51,10 +51,11 @@ LookupId ClientSocket::Connect(std::string_view host, std::string_view port, std
     state = LinkState::kOpen;
     socketHandedOver = false;
 
-    const auto onFound = [this](std::string_view peer) {
-        if (deleteWhenFree) return false;
-        firstAddress = peer;
-        return true;
+    const auto onFound = [this](const SocketAddress& peer) {
+        if (deleteWhenFree) return ConnectAttempt::Found::kDrop;
+        if (!MayConnectTo(peer)) return ConnectAttempt::Found::kRefuse;
+        firstAddress = peer.HostText();
+        return ConnectAttempt::Found::kConnect;
     };
     return connecting.Start(hostText, portText, name, onFound, [this](SocketId connected) { ConnectDone(connected); });
 }

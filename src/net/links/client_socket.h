@@ -201,6 +201,9 @@ public:
     LinkStats stats;
 
 protected:
+    /// Once `Connect` has found the address, before a socket is opened for it: false closes the link instead, as an
+    /// address that is not found does.
+    virtual bool MayConnectTo(const SocketAddress& /*found*/) { return true; }
     virtual void Connected() {}
     virtual void Disconnected() {}
     /// Must write something or clear `wantsOutput`.

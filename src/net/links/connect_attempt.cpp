@@ -29,11 +29,12 @@ LookupId ConnectAttempt::Start(std::string_view host, std::string_view port, std
 void ConnectAttempt::LookupDone(std::optional<SocketAddress> address) {
     TraceCheckpoint();
     lookup = kNoLookup;
-    if (!address) {
+    const Found verdict = address ? onFound(*address) : Found::kRefuse;
+    if (verdict == Found::kDrop) return;
+    if (verdict == Found::kRefuse) {
         const DoneHook done = onDone;
         return done(kNoSocket);
     }
-    if (!onFound(address->HostText())) return;
     if (!TimeLib::IsNullTime(timeout)) timer.Start(timeout, TimerMode::kOneShot, [this] { TimedOut(); });
     const auto onConnected = [this, done = onDone](SocketId connected) {
         socket = kNoSocket;

@@ -17,9 +17,14 @@ namespace orvak {
 /// Event loop thread only.
 class ConnectAttempt {
 public:
-    /// Hears the address found for the host before the connection is made. False stops the attempt, which then tells
-    /// nothing more.
-    using FoundHook = std::function<bool(std::string_view peerAddress)>;
+    /// What the owner makes of the address found for the host.
+    enum class Found {
+        kConnect,  ///< go on to connect
+        kRefuse,   ///< tell `DoneHook` of no socket, as for a host that was not found
+        kDrop,     ///< stop, and tell nothing more
+    };
+    /// Hears the address found for the host before the connection is made.
+    using FoundHook = std::function<Found(const SocketAddress& peer)>;
     /// Hears once of the connected socket, which the caller then owns, or of `kNoSocket` when the host was not found,
     /// the connection failed or the time ran out. It is the last that the attempt does, so it may destroy its owner.
     using DoneHook = std::function<void(SocketId connected)>;
