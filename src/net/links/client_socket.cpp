@@ -232,7 +232,12 @@ void ClientSocket::ThawCallbacks() {
 }
 
 uint16_t ClientSocket::GetRemotePort() const {
-    return platform::PeerAddress(socket).value_or(SocketAddress()).port;
+    return GetPeerAddress().value_or(SocketAddress()).port;
+}
+
+std::optional<SocketAddress> ClientSocket::GetPeerAddress() const {
+    if (socket == kNoSocket || IsLoopback()) return std::nullopt;
+    return platform::PeerAddress(socket);
 }
 
 void ClientSocket::SetMyAddressFromSocket() {

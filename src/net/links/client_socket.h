@@ -142,6 +142,8 @@ public:
     const std::string& GetFirstAddress() const { return firstAddress; }
     const std::string& GetName() const { return name; }
     uint16_t GetRemotePort() const;
+    /// The numeric address and port that a connected socket reached; none without one.
+    std::optional<SocketAddress> GetPeerAddress() const;
     void SetMyAddressFromSocket();
 
     // Sending files. The owner passes the messages of a transfer's type to `HandleFileMsg`.
