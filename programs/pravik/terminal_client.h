@@ -297,7 +297,7 @@ private:
     orvak::GlobalTimer heardLines;
     /// The input ended during a wait.
     bool heardEnd = false;
-    IconStore icons;
+    IconStore icons{[this](bool freeing, size_t bytes) { ReportIconMemory(*this, freeing, bytes); }};
     /// The keys that the world's client script binds, which the window passes to its macros.
     MacroKeys macroKeys;
     /// The map's window, while there is a display; then `frames` draws it.
