@@ -52,14 +52,15 @@ std::vector<std::string> FolderNames(const std::string& folder) {
 class SpelledAddresses : public ClientTest {
 protected:
     /// Connects as the player would to the world's port at that spelling of its address, and waits for the login.
-    void Reach(const std::string& host) {
+    void Reach(const std::string& host) { ReachAt(StrFormat("%s:%u", host.c_str(), world.Port())); }
+    void ReachAt(const std::string& address) {
         const size_t logins = world.Count(MessageType::kKey);
         if (Core().connection.IsConnected()) {
             world.Close();
             ASSERT_TRUE(PumpUntil([&] { return !Core().connection.IsConnected(); }));
         }
-        front.HandleLink(StrFormat("orvak://%s:%u", host.c_str(), world.Port()));
-        ASSERT_TRUE(PumpUntil([&] { return world.Count(MessageType::kKey) > logins; })) << host;
+        front.HandleLink("orvak://" + address);
+        ASSERT_TRUE(PumpUntil([&] { return world.Count(MessageType::kKey) > logins; })) << address;
     }
 
     /// The world names itself, then has the client keep `data` as its savefile.
@@ -124,6 +125,12 @@ TEST_F(SpelledAddresses, EverySpellingOfOneAddressKeepsItsSavefilesInOnePlace) {
         Reach(spellings[i]);
         EXPECT_EQ(Core().connection.SavefilePlace(), ReachedPlace()) << spellings[i];
         Export(StrFormat("Spelling %d", i), StrFormat("state %d", i));
+    }
+    // Nor does a port written another way lead elsewhere.
+    for (const std::string& port : {StrFormat("0%u", world.Port()), StrFormat("%u", world.Port() + 65536)}) {
+        ReachAt("127.0.0.1:" + port);
+        EXPECT_EQ(Core().connection.SavefilePlace(), ReachedPlace()) << port;
+        Export("Port " + port, "state");
     }
     EXPECT_THAT(FolderNames(KeyFolder()), ElementsAre(ReachedPlace()));
     EXPECT_THAT(AllSavefiles(), SizeIs(client::kKeptSavefilesInPlace));
