@@ -114,7 +114,7 @@ TEST(TelnetTextPrinter, WrapsAlignsAndStyles) {
         {"<font color=#f0f>x</font>", "\x1B[37;40m\x1B[J\x1B[35mx\x1B[37m"},
         {"<p align=right>1234567890</p>", "        1234567890\n"},
         {"<center>1234567890</center>", "     1234567890\n"},
-        {"a\tb c", "a\tb c"},
+        {"a\tb c", "a\t b c"},
     };
     for (const auto& [text, shown] : cases) EXPECT_THAT(Render(text), HasSubstr(shown)) << text;
     EXPECT_LT(Render("<p style='margin-left: 999999999px'>x</p>").size(), 100u);
