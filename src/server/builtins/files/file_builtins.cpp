@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/file_system.h"
 #include "server/builtins/files/file_copying.h"
 #include "server/builtins/receivers.h"
 #include "server/builtins/texts/number_texts.h"
@@ -107,7 +108,8 @@ bool CheckFitsText(uint64_t size) {
 }
 
 std::optional<std::string> ReadFileForText(std::FILE* file) {
-    const uint64_t size = FileSize(file);
+    const std::optional<platform::FileInfo> info = platform::Stat(file);
+    const uint64_t size = info ? info->size : 0;
     if (!CheckFitsText(size)) return std::nullopt;
     std::string text;
     text.reserve(size);

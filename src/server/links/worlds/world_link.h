@@ -28,8 +28,8 @@ struct WorldRequest {
 
 /// A link to another world's port. It lives on the world link list from `OpenWorldLink` until it closes or the port
 /// closes; every request that it still holds then is answered with null. However the address is spelled or found, a
-/// few dozen links at most are open to one world: one past them closes before it opens a socket, and its request is
-/// answered with null. While a request waits, the other world is
+/// few dozen links at most, with the world's fetches, are open to one address (outgoing_links.h): one past them
+/// closes before it opens a socket, and its request is answered with null. While a request waits, the other world is
 /// asked every half second whether it is there, and a link that has heard nothing from it for two seconds is given
 /// up, so that a world that has stopped answering costs its askers no more than that.
 ///
@@ -50,8 +50,6 @@ public:
     bool IsAskingHub() const { return hubLookupRunning; }
     /// Whether a request is under way, which a new one would wait behind.
     bool HasRequest() const { return current.has_value(); }
-    /// The address that the link's socket was opened for, every address of this machine's loopback taken as one.
-    const std::optional<platform::SocketAddress>& Peer() const { return peer; }
 
     void HandleMsg(NetMsg& message) override;
 
@@ -59,7 +57,7 @@ private:
     friend ServerToServerSocket& OpenWorldLink();
     ServerToServerSocket() { SetSource(platform::Source::kSystemsChoice); }
 
-    /// Not past `kMostLinksToOneWorld` links to the address that was found.
+    /// Not past `kMostLinksToOneAddress` (outgoing_links.h).
     bool MayConnectTo(const platform::SocketAddress& found) override;
     void Connected() override;
     void Disconnected() override;
@@ -87,7 +85,6 @@ private:
     void LogSilence(bool hubTookTooLong) const;
 
     std::optional<UrlParts> target;
-    std::optional<platform::SocketAddress> peer;
     bool hubResolved = false;  ///< The hub gave the address from what it knew already, so it may be stale.
     bool hubLookupRunning = false;
     bool retried = false;
