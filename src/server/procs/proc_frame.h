@@ -135,6 +135,8 @@ struct RareFrameState {
     uint8_t waitDepth = 0;        ///< Above 0, every proc that this one calls is waited for.
     bool isQueuedCall = false;    ///< The frame only holds the arguments of a call that is yet to be made.
     std::optional<std::chrono::steady_clock::time_point> sliceDeadline;  ///< Set when it runs in the background.
+    /// The loop jumps left of its budget beyond the stretch under way; unset while it is on its first stretch.
+    std::optional<uint32_t> loopJumpsBeyond;
     std::optional<ProfileClocks> clocks;
 };
 
