@@ -1,5 +1,7 @@
 #include "server/host/run_control.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -231,7 +233,7 @@ void StartServer(const ServerLaunch& launch) {
     HostReportPort();
     HostServerStatus(ServerStatus::kRunning);
     if (hosting.shutDown) return;
-    if (hosting.cgi) RunCgiRequest(stdin);
+    if (hosting.cgi) RunCgiRequest(STDIN_FILENO);
 }
 
 void UnloadWorld() {
