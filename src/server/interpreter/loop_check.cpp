@@ -40,11 +40,11 @@ namespace {
 
 /// The next stretch of the frame's budget; false once the whole budget is spent.
 bool TakeNextStretch(ProcFrame& frame) {
-    std::optional<uint32_t>& beyond = frame.Extras().loopJumpsBeyond;
-    if (!beyond) beyond = WholeLoopBudget() - InitialLoopBudget();
-    if (*beyond == 0) return false;
-    frame.loopBudget = std::min(*beyond, kJumpsBetweenLooks);
-    *beyond -= frame.loopBudget;
+    uint32_t& taken = frame.Extras().loopJumpsTaken;
+    const uint32_t left = WholeLoopBudget() - InitialLoopBudget() - taken;
+    if (left == 0) return false;
+    frame.loopBudget = std::min(left, kJumpsBetweenLooks);
+    taken += frame.loopBudget;
     return true;
 }
 

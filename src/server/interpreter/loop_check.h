@@ -50,7 +50,7 @@ void StartSlice(ProcFrame& frame);
 /// For a frame that starts or wakes.
 inline void ResetLoopBudget(ProcFrame& frame) {
     frame.loopBudget = InitialLoopBudget();
-    if (FrameExtras* extras = frame.FindExtras()) extras->loopJumpsBeyond.reset();
+    if (FrameExtras* extras = frame.FindExtras()) extras->loopJumpsTaken = 0;
     if (IsInBackground(frame)) StartSlice(frame);
 }
 

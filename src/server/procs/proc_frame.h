@@ -134,9 +134,8 @@ struct RareFrameState {
     std::optional<Value> answer;  ///< What a wait has ended with, with a reference.
     uint8_t waitDepth = 0;        ///< Above 0, every proc that this one calls is waited for.
     bool isQueuedCall = false;    ///< The frame only holds the arguments of a call that is yet to be made.
+    uint32_t loopJumpsTaken = 0;  ///< Of its loop budget, in the stretches that it took after the first.
     std::optional<std::chrono::steady_clock::time_point> sliceDeadline;  ///< Set when it runs in the background.
-    /// The loop jumps left of its budget beyond the stretch under way; unset while it is on its first stretch.
-    std::optional<uint32_t> loopJumpsBeyond;
     std::optional<ProfileClocks> clocks;
 };
 
