@@ -166,6 +166,12 @@ void ShutdownTimer() {
 }
 
 void RebootTimer() {
+    // The process was asked to end while the reboot's `Del` ran, and the event loop has yet to hear it: that is the
+    // end.
+    if (platform::StopRequestTime()) {
+        control.rebooting = false;
+        return RequestWorldShutdown();
+    }
     HostUserEvent({}, UserEvent::kRebooting);
     PrepareClientsForReboot();
     const std::string path = world.path;
