@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A world ends when it is told to, whatever it is doing, with its Del run and what that wrote kept: a Del that
-reboots, a reboot whose Del is under way, a proc that loops without loop checks, one that builds a text each turn, and
+reboots, a reboot whose Del is under way or loops, a proc that loops without loop checks, one that builds a text each turn, and
 a CGI request whose body stalls, each ended through tolvane by SIGTERM, an interrupt and a hang-up, and through
 pravik --world on a terminal by ".quit", Ctrl-C, SIGTERM and the terminal closing; a third request to end ends either
 program at once: world_endings_test.py PROGRAM_FOLDER"""
@@ -46,7 +46,7 @@ var/database/notes
 	switch(world.params["case"] || file2text("case.txt"))
 		if("busy") spawn(1) Busy()
 		if("text") spawn(1) BuildTexts()
-		if("reboot_from_proc") spawn(1) world.Reboot()
+		if("reboot_from_proc", "reboot_looping_del") spawn(1) world.Reboot()
 	world.log << "up"
 
 /world/proc/Busy()
@@ -69,6 +69,7 @@ var/database/notes
 		if("reboot_in_del") world.Reboot()
 		if("reboot_from_proc") sleep(15)
 		if("slow_del") sleep(600)
+		if("reboot_looping_del") Busy()
 	..()
 """
 
@@ -83,6 +84,7 @@ MULTIPART = "multipart/form-data; boundary=XyZ"
 CASES = {
     "a Del that reboots": ("reboot_in_del", "up", 1, None),
     "a reboot whose Del is under way": ("reboot_from_proc", "Del", 0.3, None),
+    "a reboot whose Del loops": ("reboot_looping_del", "looping", 1, None),
     "a loop without loop checks": ("busy", "looping", 1, None),
     "a loop that builds a text each turn": ("text", "looping", 1, None),
     "a form whose body stalls": ("cgi", "New", 1, (FORM, b"a=12345678")),
