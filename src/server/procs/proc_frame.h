@@ -134,7 +134,6 @@ struct RareFrameState {
     std::optional<Value> answer;  ///< What a wait has ended with, with a reference.
     uint8_t waitDepth = 0;        ///< Above 0, every proc that this one calls is waited for.
     bool isQueuedCall = false;    ///< The frame only holds the arguments of a call that is yet to be made.
-    uint32_t loopJumpsTaken = 0;  ///< Of its loop budget, in the stretches that it took after the first.
     std::optional<std::chrono::steady_clock::time_point> sliceDeadline;  ///< Set when it runs in the background.
     std::optional<ProfileClocks> clocks;
 };
@@ -143,6 +142,7 @@ struct FrameExtras : RareFrameState {
     std::vector<TryHandler> tryHandlers;
     std::deque<IterationState> loops;  ///< The first `loopDepth` are in use; the others keep their storage. None moves.
     uint32_t loopDepth = 0;
+    uint32_t loopJumpsTaken = 0;  ///< Of its loop budget, in the stretches that it took after the first.
 };
 
 /// Where a frame is while the scheduler holds it: its neighbours in its line, and the record of the objects that it is
