@@ -93,18 +93,36 @@ TTF_Font* OpenFont() {
     return TTF_OpenFont(chosen && *chosen ? chosen : kSystemFont, kFontSize);
 }
 
-/// The largest whole number by which the maps fit in this share of the screen, and at least 1.
-int ScaleToFit(int width, int height) {
+/// The pictures of icon frames that the window keeps, in bytes of their pixels, past which those not in use go.
+constexpr size_t kMostPictureBytes = size_t{64} << 20;
+constexpr size_t kBytesPerPixel = 4;
+
+/// The room of a display that tells none.
+constexpr int kCommonScreenWidth = 1024, kCommonScreenHeight = 768;
+
+/// The largest whole number by which the maps fit in this share of the room, and at least 1.
+int WholeScaleToFit(int width, int height, int roomWidth, int roomHeight) {
     constexpr double kScreenShare = 0.6;
-    SDL_DisplayMode screen{};
-    if (width <= 0 || height <= 0 || SDL_GetDesktopDisplayMode(0, &screen) != 0) return 1;
-    const double across = kScreenShare * screen.w / width, down = kScreenShare * screen.h / height;
+    if (width <= 0 || height <= 0) return 1;
+    const double across = kScreenShare * roomWidth / width, down = kScreenShare * roomHeight / height;
     return std::max(1, static_cast<int>(std::min(across, down)));
+}
+
+/// Where a span of `shown` pixels begins along maps of `length` so that `centre` lies in its middle, as far as the
+/// maps reach.
+int SpanAround(int centre, int shown, int length) {
+    return std::clamp(centre - shown / 2, 0, std::max(length - shown, 0));
+}
+
+/// The pixel of the main map's image at the middle of the player's view.
+SDL_Point ViewCentre(const client::MapIconContext& context) {
+    return {(2 * context.clip_x + context.clip_width) * context.tile_width / 2,
+            (2 * context.margin_y + context.clip_height) * context.tile_height / 2};
 }
 
 }  // namespace
 
-std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& icons, const MacroKeys& keys,
+std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, IconStore& icons, const MacroKeys& keys,
                                            const std::string& title) {
     // Without an X display SDL would look for other screens, which a terminal session does not want.
     const char* display = std::getenv("DISPLAY");
@@ -114,13 +132,18 @@ std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& 
     if (shown->window) shown->renderer = SDL_CreateRenderer(shown->window, -1, SDL_RENDERER_SOFTWARE);
     if (!shown->renderer) return nullptr;
     shown->font = OpenFont();
+    shown->FindRoom();
+    MapWindow* opened = shown.get();
+    icons.WatchDropped([opened](uint32_t handle) { opened->DropPicture(handle); });
     // The client fetches and loads the world's icons only for a front end that says it shows them.
     client.TurnSupportedGlitzOn(static_cast<uint8_t>(EffectFlag::kGraphics));
     return shown;
 }
 
 MapWindow::~MapWindow() {
-    for (const auto& [handle, texture] : textures) SDL_DestroyTexture(texture);
+    icons.WatchDropped({});
+    for (const auto& [handle, picture] : pictures) SDL_DestroyTexture(picture.texture);
+    ReportIconMemory(client, true, pictureBytes);
     for (const auto& [text, texture] : textTextures) SDL_DestroyTexture(texture);
     if (font) TTF_CloseFont(font);
     if (TTF_WasInit()) TTF_Quit();
@@ -133,14 +156,28 @@ bool MapWindow::Step() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) return false;
-        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-            Key(event.key);
-        } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
-            Click(event.button.x, event.button.y);
-        }
+        Handle(event);
     }
     Draw();
     return true;
+}
+
+void MapWindow::Handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: Key(event.key); break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) Click(event.button.x, event.button.y);
+            break;
+        // Resized, moved, shown again or uncovered, the window is drawn afresh.
+        case SDL_WINDOWEVENT:
+        case SDL_DISPLAYEVENT:
+            // On a display of another size the maps are fitted again.
+            if (FindRoom()) Fit();
+            stale = true;
+            break;
+        default: break;
+    }
 }
 
 void MapWindow::Key(const SDL_KeyboardEvent& event) {
@@ -159,58 +196,91 @@ void MapWindow::Key(const SDL_KeyboardEvent& event) {
 }
 
 void MapWindow::ShowControl(std::string_view id, int columns, int rows) {
-    const auto known = std::ranges::find(controls, id);
+    std::string named(id);
     if (columns > 0 && rows > 0) {
-        if (known == controls.end()) controls.emplace_back(id);
-    } else if (known != controls.end()) {
-        controls.erase(known);
+        if (shownControls.insert(named).second) controls.push_back(std::move(named));
+    } else if (shownControls.erase(named) != 0) {
+        std::erase(controls, named);
     }
 }
 
-std::vector<MapWindow::Placed> MapWindow::Place(bool rebuild) {
-    complete = true;
-    std::vector<Placed> placed;
-    placed.reserve(controls.size() + 1);
+MapWindow::Placement MapWindow::Place(bool rebuild) {
+    Placement placement;
+    placement.views.reserve(controls.size() + 1);
+    SDL_Point centre{};
     const auto add = [&](const std::string* id, int x, int y) -> const Placed* {
         MapIconList* list = nullptr;
-        client.GetMapIcons(id ? id->c_str() : nullptr, &list, 0, rebuild ? 1 : 0);
+        if (client.GetMapIcons(id ? id->c_str() : nullptr, &list, 0, rebuild ? 1 : 0) != 0 && rebuild) {
+            placement.changed = true;
+        }
         if (!list) return nullptr;
         list->Lock();
-        placed.push_back({list, x, y, list->context.pixel_width, list->context.pixel_height, id ? *id : ""});
+        placement.views.push_back({list, x, y, list->context.pixel_width, list->context.pixel_height, id ? *id : ""});
+        if (!id) centre = ViewCentre(list->context);
         list->Unlock();
-        return &placed.back();
+        return &placement.views.back();
     };
     const Placed* main = add(nullptr, 0, 0);
-    if (!main) return placed;
+    if (!main) return placement;
+    // A main map larger than the room is shown around the player's view.
+    placement.left = SpanAround(centre.x, room.width, main->width);
+    placement.top = SpanAround(centre.y, room.height, main->height);
+    // A control that begins beyond what the window can show is not seen, and is neither built nor placed.
     const int right = main->width;
+    if (right >= placement.left + room.width) return placement;
     // The secondary controls stand right of the main map, each below the one before.
     int y = 0;
     for (const std::string& id : controls) {
+        if (y >= placement.top + room.height) break;
         const Placed* control = add(&id, right, y);
         if (!control) {
-            complete = false;
+            placement.complete = false;
             continue;
         }
         y += control->height;
     }
-    return placed;
+    return placement;
 }
 
-std::vector<MapWindow::Placed> MapWindow::Layout() {
-    std::vector<Placed> placed = Place(true);
+MapWindow::Placement MapWindow::Layout() {
+    Placement placement = Place(true);
     int wantedWidth = 1, wantedHeight = 1;
-    for (const Placed& view : placed) {
+    for (const Placed& view : placement.views) {
         wantedWidth = std::max(wantedWidth, view.x + view.width);
         wantedHeight = std::max(wantedHeight, view.y + view.height);
     }
     if (wantedWidth != width || wantedHeight != height) {
         width = wantedWidth;
         height = wantedHeight;
-        scale = ScaleToFit(width, height);
-        SDL_SetWindowSize(window, width * scale, height * scale);
-        SDL_RenderSetScale(renderer, static_cast<float>(scale), static_cast<float>(scale));
+        Fit();
     }
-    return placed;
+    if (placement.left != left || placement.top != top) {
+        left = placement.left;
+        top = placement.top;
+        stale = true;
+    }
+    return placement;
+}
+
+void MapWindow::Fit() {
+    // Maps that fit are drawn as large as a whole number lets them in part of the room; what does not fit is cut off
+    // at the room's edge.
+    const int shownWidth = std::min(width, room.width), shownHeight = std::min(height, room.height);
+    scale = WholeScaleToFit(shownWidth, shownHeight, room.width, room.height);
+    SDL_SetWindowSize(window, shownWidth * scale, shownHeight * scale);
+    SDL_RenderSetScale(renderer, static_cast<float>(scale), static_cast<float>(scale));
+    stale = true;
+}
+
+bool MapWindow::FindRoom() {
+    // The display's room, less what its desktop keeps for itself.
+    SDL_Rect usable{};
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    const bool told = SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    const Room found = told ? Room{usable.w, usable.h} : Room{kCommonScreenWidth, kCommonScreenHeight};
+    const bool changed = found.width != room.width || found.height != room.height;
+    room = found;
+    return changed;
 }
 
 namespace {
@@ -239,31 +309,51 @@ private:
 
 void MapWindow::Draw() {
     const RenderTimer timed(client);
-    const std::vector<Placed> placed = Layout();
-    if (placed.empty()) return;
+    const Placement placement = Layout();
+    if (placement.views.empty()) return;
+    if (icons.Changes() != iconChanges) {
+        iconChanges = icons.Changes();
+        stale = true;
+    }
+    // A picture that nothing changed stays on the screen as it was drawn.
+    if (!placement.changed && !stale) return;
+    stale = false;
+    ++drawings;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    bool shown = complete;
-    for (const Placed& view : placed) {
+    DrawPlaced(placement);
+    // Once the client leaves the world it forgets its controls and then empties its list; the frame kept is the
+    // last one that showed the map with all its controls.
+    const bool shown = placement.complete && placement.views.front().list->count != 0;
+    if (keepFrames && shown) KeepFrame();
+    SDL_RenderPresent(renderer);
+}
+
+void MapWindow::DrawPlaced(const Placement& placement) {
+    for (const Placed& view : placement.views) {
         view.list->Lock();
-        const SDL_Rect clip{view.x, view.y, view.width, view.height};
+        const int x = view.x - left, y = view.y - top;
+        const SDL_Rect clip{x, y, view.width, view.height};
         SDL_RenderSetClipRect(renderer, &clip);
-        DrawEntries(*view.list, view.x, view.y, view);
-        if (&view == &placed.front() && view.list->count == 0) shown = false;
+        DrawEntries(*view.list, x, y, view);
         view.list->Unlock();
     }
     SDL_RenderSetClipRect(renderer, nullptr);
-    // Once the client leaves the world it forgets its controls and then empties its list; the frame kept is the
-    // last one that showed the map with all its controls.
-    if (keepFrames && shown) {
-        // The frame as the window shows it, scaled.
-        PixBits frame(width * scale, height * scale);
-        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame.Pixels().data(), width * scale * 4) ==
-            0) {
-            lastFrame = std::move(frame);
-        }
+}
+
+void MapWindow::KeepFrame() {
+    // The window may have been made another size than it asked for: the frame is what it shows, whatever its size.
+    int shownWidth = 0, shownHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer, &shownWidth, &shownHeight) != 0 || shownWidth <= 0 || shownHeight <= 0) {
+        return;
     }
-    SDL_RenderPresent(renderer);
+    PixBits frame(shownWidth, shownHeight);
+    const SDL_Rect whole{0, 0, shownWidth, shownHeight};
+    // The rectangle read is in the window's own pixels, whatever the drawing's scale.
+    if (SDL_RenderReadPixels(renderer, &whole, SDL_PIXELFORMAT_RGBA32, frame.Pixels().data(),
+                             shownWidth * static_cast<int>(kBytesPerPixel)) == 0) {
+        lastFrame = std::move(frame);
+    }
 }
 
 void MapWindow::DrawEntries(const MapIconList& list, int x, int y, const Placed& view) {
@@ -330,16 +420,44 @@ SDL_Texture* MapWindow::TextTexture(const std::string& text, int wrapWidth) {
 }
 
 SDL_Texture* MapWindow::Texture(uint32_t handle) {
-    if (const auto found = textures.find(handle); found != textures.end()) return found->second;
+    if (const auto found = pictures.find(handle); found != pictures.end()) {
+        found->second.usedIn = drawings;
+        return found->second.texture;
+    }
     const PixBits* bits = icons.Frame(handle);
     if (!bits || bits->Width() <= 0 || bits->Height() <= 0) return nullptr;
+    const size_t bytes = static_cast<size_t>(bits->Width()) * static_cast<size_t>(bits->Height()) * kBytesPerPixel;
+    if (pictureBytes + bytes > kMostPictureBytes) KeepPicturesBounded();
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bits->Width(), bits->Height());
     if (!texture) return nullptr;
-    SDL_UpdateTexture(texture, nullptr, bits->Pixels().data(), bits->Width() * 4);
+    SDL_UpdateTexture(texture, nullptr, bits->Pixels().data(), bits->Width() * static_cast<int>(kBytesPerPixel));
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    textures.emplace(handle, texture);
+    pictures.emplace(handle, Picture{.texture = texture, .bytes = bytes, .usedIn = drawings});
+    pictureBytes += bytes;
+    ReportIconMemory(client, false, bytes);
     return texture;
+}
+
+void MapWindow::KeepPicturesBounded() {
+    // What this drawing uses stays, though together it may pass the bound; the rest is made again when it is drawn.
+    std::erase_if(pictures, [this](const auto& entry) {
+        const Picture& picture = entry.second;
+        if (picture.usedIn == drawings) return false;
+        SDL_DestroyTexture(picture.texture);
+        pictureBytes -= picture.bytes;
+        ReportIconMemory(client, true, picture.bytes);
+        return true;
+    });
+}
+
+void MapWindow::DropPicture(uint32_t handle) {
+    const auto found = pictures.find(handle);
+    if (found == pictures.end()) return;
+    SDL_DestroyTexture(found->second.texture);
+    pictureBytes -= found->second.bytes;
+    ReportIconMemory(client, true, found->second.bytes);
+    pictures.erase(found);
 }
 
 const MapIcon* MapWindow::EntryAt(const MapIconList& list, uint32_t first, uint32_t end, int x, int y, SDL_Point origin,
@@ -370,10 +488,10 @@ const MapIcon* MapWindow::EntryAt(const MapIconList& list, uint32_t first, uint3
 }
 
 void MapWindow::Click(int x, int y) {
-    x /= scale;
-    y /= scale;
+    x = x / scale + left;
+    y = y / scale + top;
     MouseParams mouse;
-    for (const Placed& view : Place(false)) {
+    for (const Placed& view : Place(false).views) {
         if (x < view.x || x >= view.x + view.width || y < view.y || y >= view.y + view.height) continue;
         MapIconList& list = *view.list;
         SDL_Point corner{};

@@ -182,6 +182,9 @@ public:
 
     /// The front end's interface has loaded: the output held back for it is handled now, in its order.
     void SkinLoaded();
+    /// The kind of the front end's memory that the sweep of the world's copy counts: what it keeps of the icons that
+    /// the client loaded for it, which the sweep lets go the sooner the more there is.
+    static constexpr uint8_t kIconMemory = 1;
     /// The memory that the front end uses, for the sweep of the world's copy.
     void ClientUsingMemory(uint8_t kind, bool freeing, uint32_t bytes);
 

@@ -56,6 +56,10 @@ void ZalkClientCore::RefreshScreens() {
 }
 
 void ZalkClientCore::ReportControlBoxes(bool changedOnly) {
+    // Every build of a list asks for a report of what changed; most find that nothing did.
+    const uint64_t changes = display.Controls().Changes();
+    if (changedOnly && reportedAt == changes) return;
+    reportedAt = changes;
     for (const auto& control : display.Controls().All()) {
         const std::array<uint16_t, 4> corners{control->left, control->top, control->right, control->bottom};
         auto [told, added] = reportedBoxes.try_emplace(control->id, corners);
@@ -92,6 +96,7 @@ void ZalkClientCore::ClearWorldDisplay() {
     world.ResetClientWorld();
     display.ClearControls();
     reportedBoxes.clear();
+    reportedAt.reset();
     effects.ResetWorld();
     world.glideRules = static_cast<uint8_t>(effects.glideMode);
     session.lastHovered = Cid::Null();

@@ -366,6 +366,8 @@ void ZalkClient::SkinLoaded() {
     core->dispatcher.ReplayOutput();
 }
 
+static_assert(ZalkClient::kIconMemory == client::ClientWorld::kSweptMemoryKind);
+
 void ZalkClient::ClientUsingMemory(uint8_t kind, bool freeing, uint32_t bytes) {
     core->world.ClientUsingMemory(kind, freeing, bytes);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -104,6 +105,9 @@ public:
 
     /// The boxes of the secondary map controls as the front end was last told them: left, top, right and bottom.
     std::map<std::string, std::array<uint16_t, 4>, std::less<>> reportedBoxes;
+    /// The count of the controls' changes when the boxes were last reported: a report of what changed has nothing to
+    /// tell while it stands.
+    std::optional<uint64_t> reportedAt;
 
     /// Set when the front end has been told that the client is shutting down.
     bool shutdown = false;

@@ -105,12 +105,12 @@ WORLD = """#include "map.qxm"
 """
 
 
-def write_png(path, colour):
-    """A tile of one colour."""
+def write_png(path, colour, size=TILE):
+    """A square of one colour, a tile unless told."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    rows = b"".join(b"\0" + bytes(colour) * TILE for _ in range(TILE))
-    header = struct.pack(">IIBBBBB", TILE, TILE, 8, 6, 0, 0, 0)
+    rows = b"".join(b"\0" + bytes(colour) * size for _ in range(size))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) +
                            chunk(b"IEND", b""))
 

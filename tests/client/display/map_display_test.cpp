@@ -546,6 +546,44 @@ TEST_F(ScreenObjects, AMapControlThatAScreenObjectNamesGetsItsOwnList) {
     EXPECT_EQ(list->count, 0u);
 }
 
+TEST_F(ScreenObjects, TheControlsCountAChangeOnlyWhenOneComesOrGoesOrItsBoxChanges) {
+    AddScreenObject(1, "inventory:1,1");
+    display.RefreshScreens();
+    const client::MapControls& controls = display.Controls();
+    const uint64_t made = controls.Changes();
+    display.RefreshScreens();
+    EXPECT_EQ(controls.Changes(), made) << "the same boxes placed again";
+    AddScreenObject(2, "inventory:2,1");
+    display.RefreshScreens();
+    EXPECT_GT(controls.Changes(), made) << "a box one cell wider";
+    EXPECT_EQ(controls.Find("INVENTORY")->right, 2);
+}
+
+TEST(MapControls, EachOfThousandsIsFoundByItsIdInAnyCaseTheNewestFirst) {
+    client::MapControls controls;
+    constexpr int kControls = 3000;
+    for (int i = 1; i <= kControls; ++i) controls.Add("c" + std::to_string(i));
+    ASSERT_EQ(controls.All().size(), size_t{kControls});
+    EXPECT_EQ(controls.All().front()->id, "c3000");
+    for (int i = 1; i <= kControls; ++i) {
+        const client::MapControl* found = controls.Find("C" + std::to_string(i));
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(found->id, "c" + std::to_string(i));
+    }
+    EXPECT_EQ(controls.Find(""), nullptr);
+    EXPECT_EQ(controls.Find("c0"), nullptr);
+
+    const client::MapControl& newer = controls.Add("C7");
+    EXPECT_EQ(controls.Find("c7"), &newer) << "of two in different cases, the newer";
+    const uint64_t before = controls.Changes();
+    controls.Remove("c7");
+    EXPECT_EQ(controls.Find("C7"), nullptr) << "both go";
+    EXPECT_EQ(controls.All().size(), size_t{kControls - 1});
+    EXPECT_GT(controls.Changes(), before);
+    controls.Clear();
+    EXPECT_EQ(controls.Find("c1"), nullptr);
+}
+
 TEST_F(ScreenObjects, AMapControlsListKeepsTheParticleSetsOfTheObjectsItShows) {
     const Cid shown = AddScreenObject(1, "inventory:1,1");
     const Cid plain = AddScreenObject(2, "inventory:2,1");

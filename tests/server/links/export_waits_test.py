@@ -30,6 +30,7 @@ var/longest = 0
 	if(world.params["fetch"]) spawn(2) Fetch(world.params["fetch"])
 	if(world.params["ask"]) spawn(10) Ask(world.params["ask"])
 	if(world.params["hub"]) spawn(2) AskTheHub()
+	if(world.params["flood"]) spawn(2) world.log << "flood: [world.Export("127.0.0.1:[world.port]?flood")]"
 
 /world/proc/Ticker()
 	var/last = world.timeofday
@@ -57,7 +58,20 @@ var/longest = 0
 		var/answer = world.Export("Someone.Somewhere?ping")
 		world.log << "hub answer [isnull(answer) ? "null" : answer] after [world.timeofday - started]"
 
+/world/proc/Flood(port)
+	var/list/spellings = list("127.0.0.1", "localhost", "LOCALHOST", "127.0.0.2")
+	var/list/tally = list("null" = 0, "answered" = 0)
+	for(var/i = 1 to 2000)
+		spawn() AskOnce("[spellings[i % 4 + 1]]:[port]", tally)
+	while(tally["null"] + tally["answered"] < 2000)
+		sleep(1)
+	return "[tally["null"]] null, [tally["answered"]] answered"
+
+/world/proc/AskOnce(address, list/tally)
+	tally[isnull(world.Export("[address]?x")) ? "null" : "answered"] += 1
+
 /world/Topic(T)
+	if(T == "flood") return Flood(world.params["flood"])
 	var/peer = world.params["peer"]
 	if(T == "first") return "first after [world.Export("[peer]?second")]"
 	if(T == "second") return "second after [world.Export("[peer]?third")]"
@@ -239,6 +253,29 @@ def every_export_yields_to_sigterm(programs, folder, home):
         silent.close()
 
 
+def links_to_one_world_are_bounded(programs, folder, home):
+    """A world that owes an answer asks a world that takes every link and says nothing two thousand times at once, by
+    several spellings of its address: the links that it holds open stay within their bound, the rest get null at
+    once, and the log says so once for each run of them."""
+    silent = socket.create_server(("127.0.0.1", 0), backlog=4096)
+    try:
+        with World(programs, folder, home, f"flood={silent.getsockname()[1]}") as world:
+            descriptors = Path(f"/proc/{world.server.pid}/fd")
+            before, most = len(os.listdir(descriptors)), 0
+            while "flood: " not in world.log():
+                most = max(most, len(os.listdir(descriptors)))
+                time.sleep(0.01)
+            answer = world.line("flood: ")
+            assert answer == "flood: 2000 null, 0 answered", answer
+            # The bound, with the world's link to itself at both ends.
+            assert most - before <= 32 + 2, (before, most)
+            # Once for each run of refusals, not for each.
+            assert 1 <= world.log().count("links open to the world at 127.0.0.1:") <= 10, world.log()
+            print(f"two thousand exports to one silent world: {most - before} more descriptors at most")
+    finally:
+        silent.close()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = Path(folder, "home")
@@ -251,6 +288,7 @@ def main(programs):
         topics_that_ask_back_are_answered(programs, world, home)
         a_silent_hub_gives_null_and_holds_no_ending(programs, world, home)
         every_export_yields_to_sigterm(programs, world, home)
+        links_to_one_world_are_bounded(programs, world, home)
     print("passed")
 
 

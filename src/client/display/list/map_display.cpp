@@ -101,7 +101,7 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
     if (control) {
         pane = FindMapPane(control->id);
         if (!pane) {
-            pane = panes.emplace_back(std::make_unique<MapPane>()).get();
+            pane = panes.emplace(control->id, std::make_unique<MapPane>()).first->second.get();
             pane->name = control->id;
         }
     }
@@ -132,8 +132,8 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
 
 MapDisplay::MapPane* MapDisplay::FindMapPane(std::string_view id) {
     if (id.empty()) return &mainPane;
-    const auto found = std::ranges::find_if(panes, [id](const auto& pane) { return EqualsNoCase(pane->name, id); });
-    return found == panes.end() ? nullptr : found->get();
+    const auto found = panes.find(id);
+    return found == panes.end() ? nullptr : found->second.get();
 }
 
 MapDisplay::ClientLook MapDisplay::ResolveClientLook() const {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "api/client_profile.h"
@@ -18,6 +19,7 @@
 #include "client/display/list/map_controls.h"
 #include "client/display/list/screen_objects.h"
 #include "client/world/client_world.h"
+#include "utils/strings/unicode/ascii.h"
 
 // The display lists of the map controls, built each frame from the client's copy of the world: the pane of each
 // control is filled tile by tile with the icons of its screen objects and (for the main map) of what the player sees
@@ -182,7 +184,8 @@ private:
     /// The frame's icons, of every tile: one arena, kept between frames.
     std::vector<AtomIcon> arena;
     MapPane mainPane;
-    std::vector<std::unique_ptr<MapPane>> panes;
+    /// The panes of the secondary controls, by their ids in any case.
+    std::unordered_map<std::string, std::unique_ptr<MapPane>, NoCaseHash, NoCaseEqual> panes;
     PaneFrame frame;
     std::vector<Cid> cids;
     std::vector<uint16_t> cellXs, cellYs;

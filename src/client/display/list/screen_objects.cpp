@@ -242,11 +242,15 @@ void ScreenObjectMap::SizeControls(MapControls& controls) {
     for (auto grid = secondary.begin(); grid != secondary.end();) {
         const ScreenGrid& cells = *grid->second;
         MapControl* control = controls.Find(grid->first);
-        const auto box = [&cells](MapControl& target) {
+        const auto box = [&cells, &controls](MapControl& target) {
+            const uint16_t top = static_cast<uint16_t>(cells.usedHeight),
+                           right = static_cast<uint16_t>(cells.usedWidth);
+            if (target.left == 0 && target.top == top && target.right == right && target.bottom == 0) return;
             target.left = 0;
-            target.top = static_cast<uint16_t>(cells.usedHeight);
-            target.right = static_cast<uint16_t>(cells.usedWidth);
+            target.top = top;
+            target.right = right;
             target.bottom = 0;
+            controls.BoxesChanged();
         };
         if (control) box(*control);
         if (cells.usedWidth == 0) {
@@ -288,21 +292,32 @@ void ScreenObjectMap::Clear() {
 
 MapControl* MapControls::Find(std::string_view id) const {
     if (id.empty()) return nullptr;
-    for (const auto& control : controls) {
-        if (EqualsNoCase(control->id, id)) return control.get();
-    }
-    return nullptr;
+    const auto found = byId.find(id);
+    return found == byId.end() ? nullptr : found->second;
 }
 
 MapControl& MapControls::Add(std::string_view id) {
     auto control = std::make_unique<MapControl>();
     control->id = std::string(id);
     controls.insert(controls.begin(), std::move(control));
-    return *controls.front();
+    MapControl& added = *controls.front();
+    byId.insert_or_assign(added.id, &added);
+    BoxesChanged();
+    return added;
 }
 
 void MapControls::Remove(std::string_view id) {
+    const auto found = byId.find(id);
+    if (found == byId.end()) return;
+    byId.erase(found);
     std::erase_if(controls, [id](const auto& control) { return EqualsNoCase(control->id, id); });
+    BoxesChanged();
+}
+
+void MapControls::Clear() {
+    byId.clear();
+    controls.clear();
+    BoxesChanged();
 }
 
 }  // namespace orvak::client

@@ -42,7 +42,15 @@ constexpr uint32_t kMostHubChecks = static_cast<uint32_t>(HubRequestQueue::kStal
 /// The field of a hub entry that holds the world's address.
 constexpr std::string_view kLoginField = "login";
 
+/// The most links open to one world at a time. Requests to one world share a link, but while this world owes an
+/// answer each takes an idle one (world_export.cpp), so that a world asked and asking without end would otherwise
+/// hold a descriptor for every request it makes meanwhile.
+constexpr size_t kMostLinksToOneWorld = 32;
+
 std::vector<ServerToServerSocket*> worldLinks;
+/// The worlds that a link has been refused for, since the last link to them was opened: each refusal but the first
+/// in a run of them goes without a word in the log.
+std::vector<platform::SocketAddress> linksRefusedTo;
 
 /// Links that wait for the hub when the links close are given as long as a wait that the end of the process finds
 /// under way, and then dropped. (Looking at them every 2 seconds and dropping them at the 15th look would hold an
@@ -84,6 +92,25 @@ OwnedValue ValueOfAnswer(const to_client::TopicAnswer& answer) {
             InternalBugPrinter("Unexpected type in SRV2SRV_MSG (%hu)\n", static_cast<uint16_t>(answer.tag));
             return {};
     }
+}
+
+/// A world reached at any address of this machine's loopback is one world, however the address was spelled.
+platform::SocketAddress CountedPeer(const platform::SocketAddress& found) {
+    return platform::IsThisMachine(found.host) ? platform::SocketAddress{platform::kLoopbackHost, found.port} : found;
+}
+
+size_t LinksTo(const platform::SocketAddress& peer) {
+    return static_cast<size_t>(
+        std::ranges::count_if(worldLinks, [&](const ServerToServerSocket* link) { return link->Peer() == peer; }));
+}
+
+void LogLinkRefused(const platform::SocketAddress& peer) {
+    if (std::ranges::find(linksRefusedTo, peer) != linksRefusedTo.end()) return;
+    linksRefusedTo.push_back(peer);
+    ServerLogPrintf(
+        "This world has %zu links open to the world at %s:%u already: what is asked of it on another gets "
+        "null\n",
+        kMostLinksToOneWorld, peer.HostText().c_str(), static_cast<unsigned>(peer.port));
 }
 
 }  // namespace
@@ -225,6 +252,18 @@ bool ServerToServerSocket::RetryThroughHub() {
     retried = true;
     const RefPtr keepAlive(this);
     ConnectToTarget();
+    return true;
+}
+
+bool ServerToServerSocket::MayConnectTo(const platform::SocketAddress& found) {
+    peer.reset();
+    const platform::SocketAddress counted = CountedPeer(found);
+    if (LinksTo(counted) >= kMostLinksToOneWorld) {
+        LogLinkRefused(counted);
+        return false;
+    }
+    std::erase(linksRefusedTo, counted);
+    peer = counted;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/links/client_socket.h"
+#include "platform/io/sockets.h"
 #include "server/links/worlds/world_hello.h"
 #include "server/players/clients/client_table.h"
 #include "utils/addresses/url_parts.h"
@@ -26,7 +27,9 @@ struct WorldRequest {
 };
 
 /// A link to another world's port. It lives on the world link list from `OpenWorldLink` until it closes or the port
-/// closes; every request that it still holds then is answered with null. While a request waits, the other world is
+/// closes; every request that it still holds then is answered with null. However the address is spelled or found, a
+/// few dozen links at most are open to one world: one past them closes before it opens a socket, and its request is
+/// answered with null. While a request waits, the other world is
 /// asked every half second whether it is there, and a link that has heard nothing from it for two seconds is given
 /// up, so that a world that has stopped answering costs its askers no more than that.
 ///
@@ -47,6 +50,8 @@ public:
     bool IsAskingHub() const { return hubLookupRunning; }
     /// Whether a request is under way, which a new one would wait behind.
     bool HasRequest() const { return current.has_value(); }
+    /// The address that the link's socket was opened for, every address of this machine's loopback taken as one.
+    const std::optional<platform::SocketAddress>& Peer() const { return peer; }
 
     void HandleMsg(NetMsg& message) override;
 
@@ -54,6 +59,8 @@ private:
     friend ServerToServerSocket& OpenWorldLink();
     ServerToServerSocket() { SetSource(platform::Source::kSystemsChoice); }
 
+    /// Not past `kMostLinksToOneWorld` links to the address that was found.
+    bool MayConnectTo(const platform::SocketAddress& found) override;
     void Connected() override;
     void Disconnected() override;
     void DestroyDeferred() override { Retire(); }
@@ -80,6 +87,7 @@ private:
     void LogSilence(bool hubTookTooLong) const;
 
     std::optional<UrlParts> target;
+    std::optional<platform::SocketAddress> peer;
     bool hubResolved = false;  ///< The hub gave the address from what it knew already, so it may be stale.
     bool hubLookupRunning = false;
     bool retried = false;

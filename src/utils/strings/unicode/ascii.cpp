@@ -28,6 +28,14 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+size_t NoCaseHash::operator()(std::string_view text) const {
+    // FNV-1a over the lowered bytes.
+    constexpr uint64_t kOffsetBasis = 14695981039346656037u, kPrime = 1099511628211u;
+    uint64_t hash = kOffsetBasis;
+    for (const char c : text) hash = (hash ^ static_cast<uint8_t>(AsciiToLower(c))) * kPrime;
+    return static_cast<size_t>(hash);
+}
+
 size_t FindNoCase(std::string_view text, std::string_view needle) {
     if (needle.empty()) return 0;
     const char first = AsciiToLower(needle[0]);

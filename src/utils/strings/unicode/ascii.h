@@ -78,4 +78,15 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 /// The offset of the first match, or `npos`.
 size_t FindNoCase(std::string_view text, std::string_view needle);
 
+/// Hash and equality of texts that ignore ASCII case, so that a map finds a key by any of its cases without making a
+/// lowered copy of the text looked for.
+struct NoCaseHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const;
+};
+struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+};
+
 }  // namespace orvak
