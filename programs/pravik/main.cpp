@@ -21,8 +21,9 @@ connects; without one the console asks for a key, its password and an address. W
 world FILE (a ".qxb" file, or any address of one) inside itself and plays it as its host; the world opens no port of
 its own, and its log goes to standard error. The session that the command line opens is pravik's: when it ends, so
 does pravik, which says why and fails (with status 1) when the world dropped the link or sent the player away for any
-reason but the end of the game. Interrupted or told to terminate, it ends with 128 and the number of the
-signal (130 for an interrupt, 143 for a request to terminate), as a shell reports a program that a signal ended.
+reason but the end of the game. Interrupted, hung up or told to terminate, it ends with 128 and the number of the
+signal (130 for an interrupt, 129 for a hang-up, 143 for a request to terminate), as a shell reports a program that a
+signal ended.
 
 What the world says is printed as plain text, and so are its pages and the prompts. Each line typed goes to the
 console: commands for the world while playing, and the console's own, which begin with "." (".quit" ends the client

@@ -1,6 +1,8 @@
 #include "terminal_client.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,6 +74,17 @@ void Write(const TerminalText& shown, FILE* stream) {
 
 void Write(std::string_view text, FILE* stream) {
     Write(TerminalText(text), stream);
+}
+
+/// Once the terminal has hung up, what pravik still says as it ends goes nowhere: the streams that it was are given
+/// the null device. A terminal that has hung up no longer answers as one, but fails with EIO.
+void LetGoOfTerminal() {
+    const int nowhere = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nowhere < 0) return;
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (isatty(stream) || errno == EIO) dup2(nowhere, stream);
+    }
+    close(nowhere);
 }
 
 }  // namespace
@@ -279,6 +292,11 @@ bool TerminalClient::Control_CIO(std::string_view control, bool) {
 void TerminalClient::OnSignal(platform::Signal signal) {
     if (signal != platform::Signal::kStopRequested) return;
     interruption = signals.StopSignal();
+    if (interruption == SIGHUP) {
+        LetGoOfTerminal();
+        // A terminal that hangs up ends the input too, and the two ask once to quit.
+        if (inputEnded) return;
+    }
     Quit();
 }
 
@@ -321,8 +339,10 @@ void TerminalClient::EndInput() {
     TakeTypedLines();
     if (!pending.empty()) TakeLine(std::exchange(pending, {}));
     inputEnded = true;
-    // Lines held for a session that has not begun are typed once it does, and the client quits after them.
-    if (!awaitedAddress && !quiet.IsRunning()) StartShutdown();
+    // Lines held for a session that has not begun are typed once it does, and the client quits after them. An input
+    // that ends once pravik is quitting, as a terminal's does when it hangs up, asks for nothing more: a world that
+    // pravik runs still ends in its own time.
+    if (!awaitedAddress && !quiet.IsRunning() && !quitting) StartShutdown();
 }
 
 bool TerminalClient::HearDuringWait() {

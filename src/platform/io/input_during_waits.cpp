@@ -11,6 +11,10 @@ namespace {
 
 thread_local InputDuringWaits* threadInput = nullptr;
 
+/// How often code that runs without waiting hears the input: often enough for a person, seldom enough to cost nothing.
+constexpr std::chrono::milliseconds kHearingInterval{20};
+thread_local std::chrono::steady_clock::time_point nextHearing;
+
 }  // namespace
 
 InputDuringWaits::InputDuringWaits(int descriptor, std::function<bool()> hear)
@@ -44,6 +48,18 @@ std::chrono::steady_clock::time_point LookDuringWait(std::chrono::steady_clock::
     const std::chrono::steady_clock::time_point end = StopAwareDeadline(start, deadline);
     CutIfPastStopDeadline(std::chrono::steady_clock::now());
     return end;
+}
+
+bool LookWhileRunning() {
+    if (InputDuringWaits* input = InputDuringWaits::OfThisThread()) {
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        if (now >= nextHearing) {
+            nextHearing = now + kHearingInterval;
+            input->HearWhatCame();
+        }
+    }
+    if (!StopDeadline()) return false;
+    return CutIfPastStopDeadline(std::chrono::steady_clock::now());
 }
 
 int InputHeardDuringWaits() {

@@ -39,6 +39,12 @@ private:
 std::chrono::steady_clock::time_point LookDuringWait(std::chrono::steady_clock::time_point start,
                                                      std::chrono::steady_clock::time_point deadline);
 
+/// What code that runs for long without waiting does now and then, so that the program's end is heard as it is during
+/// a wait: it hears the input that came meanwhile, a few times a second at most, and once the program is past
+/// `StopDeadline` it calls the thread's handler of cut waits and gives true. Costs next to nothing while the program
+/// has not been asked to end and hears no input.
+bool LookWhileRunning();
+
 /// The descriptor of the input that this thread's waits hear, which a wait that polls may watch beside its own to look
 /// up as soon as input comes; -1 when there is none.
 int InputHeardDuringWaits();

@@ -13,13 +13,22 @@
 namespace orvak::platform {
 namespace {
 
-constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGCHLD};
+/// A hang-up of the terminal asks the program to end, as an interrupt from it does.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+/// Whatever the program does meanwhile, this request to stop ends it at once.
+constexpr int kRequestsThatEnd = 3;
 
 // All that the handler may touch.
 std::atomic<int> wakeUpFd;
 std::atomic<bool> stopPending;
 std::atomic<int> stopSignal;
+std::atomic<int> stopCount;
 std::atomic<bool> childPending;
+
+void EndBySignal(int number) {
+    signal(number, SIG_DFL);
+    raise(number);
+}
 
 void OnSignal(int number) {
     const int savedErrno = errno;
@@ -28,13 +37,16 @@ void OnSignal(int number) {
     } else {
         stopSignal = number;
         NoteStopRequest();
-        if (stopPending.exchange(true)) {
-            signal(number, SIG_DFL);
-            raise(number);
-        }
+        if (stopPending.exchange(true) || ++stopCount >= kRequestsThatEnd) EndBySignal(number);
     }
     eventfd_write(wakeUpFd, 1);
     errno = savedErrno;
+}
+
+/// A program started to outlive its terminal (as `nohup` starts one) keeps doing so.
+bool WasIgnoredAtStart(int number) {
+    struct sigaction inherited {};
+    return number == SIGHUP && sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
 }
 
 }  // namespace
@@ -48,12 +60,19 @@ SignalWatch::SignalWatch(EventLoop& loop, std::function<void(Signal)> callback)
     struct sigaction action {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-    for (const int number : kWatchedSignals) sigaction(number, &action, nullptr);
+    for (const int number : kStopSignals) {
+        if (!WasIgnoredAtStart(number)) sigaction(number, &action, nullptr);
+    }
+    sigaction(SIGCHLD, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
 SignalWatch::~SignalWatch() {
-    for (const int number : kWatchedSignals) signal(number, SIG_DFL);
+    for (const int number : kStopSignals) {
+        struct sigaction current {};
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == OnSignal) signal(number, SIG_DFL);
+    }
+    signal(SIGCHLD, SIG_DFL);
     loop.Unwatch(wakeUp.Get());
 }
 

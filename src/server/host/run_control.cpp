@@ -1,5 +1,7 @@
 #include "server/host/run_control.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -52,6 +54,8 @@ constexpr WorldFlags kFlagsKeptByReboot{WorldFlag::kInvisible, WorldFlag::kPriva
 struct RunControl {
     bool bannerShown = false;
     bool rebooting = false;
+    /// The world has been asked to end: a reboot asked for since is the end.
+    bool ending = false;
     GlobalTimer shutdownTimer;
     GlobalTimer rebootTimer;
     std::function<void()> shutdownCompletion;
@@ -145,13 +149,29 @@ void OnShutdownDelReturned() {
     if (control.shutdownTimer.IsRunning()) control.shutdownTimer.QuickCallback(FinishShutdownAfterDel);
 }
 
+/// A request to end that comes while the world reboots ends it instead: once the reboot's `Del` has returned, at once;
+/// otherwise when it returns, or by the guard that a shutdown gives its `Del`.
+void EndInsteadOfRebooting() {
+    control.rebooting = false;
+    if (!control.rebootTimer.IsRunning()) return StartDelGuard();
+    control.rebootTimer.Abort();
+    FinishShutdownAfterDel();
+}
+
 void ShutdownTimer() {
+    if (control.rebooting) return EndInsteadOfRebooting();
     if (world.isEnding || !world.isLoaded) return FinishShutdownAfterDel();
     StartDelGuard();
     CallWorldDel(OnShutdownDelReturned);
 }
 
 void RebootTimer() {
+    // The process was asked to end while the reboot's `Del` ran, and the event loop has yet to hear it: that is the
+    // end.
+    if (platform::StopRequestTime()) {
+        control.rebooting = false;
+        return RequestWorldShutdown();
+    }
     HostUserEvent({}, UserEvent::kRebooting);
     PrepareClientsForReboot();
     const std::string path = world.path;
@@ -185,7 +205,8 @@ void ReportSettingsSetAside() {
 }
 
 void RebootAfterDel() {
-    if (control.rebooting && !control.rebootTimer.IsRunning()) control.rebootTimer.QuickCallback(RebootTimer);
+    if (!control.rebooting) return OnShutdownDelReturned();
+    if (!control.rebootTimer.IsRunning()) control.rebootTimer.QuickCallback(RebootTimer);
 }
 
 }  // namespace
@@ -196,6 +217,7 @@ void StartServer(const ServerLaunch& launch) {
     const std::string path = FindWorldFile(launch.worldFile);
     UnloadWorld();
     EndDelGuard();
+    control.ending = false;
     hosting.shutDown = false;
     StartServingPlayers();
     hosting.nonce = static_cast<uint32_t>(RandLong());
@@ -217,7 +239,7 @@ void StartServer(const ServerLaunch& launch) {
     HostReportPort();
     HostServerStatus(ServerStatus::kRunning);
     if (hosting.shutDown) return;
-    if (hosting.cgi) RunCgiRequest(stdin);
+    if (hosting.cgi) RunCgiRequest(STDIN_FILENO);
 }
 
 void UnloadWorld() {
@@ -255,6 +277,7 @@ void NoteWorldDelCalled() {
 }
 
 void RequestWorldShutdown() {
+    control.ending = true;
     if (!control.shutdownTimer.IsRunning()) control.shutdownTimer.QuickCallback(ShutdownTimer);
 }
 
@@ -264,8 +287,15 @@ void RequestWorldShutdownThen(std::function<void()> completion) {
 }
 
 void RebootWorld() {
-    if (!IsWorldRunning() || std::exchange(control.rebooting, true)) return;
+    if (!IsWorldRunning()) return;
+    // Whatever asks for the reboot, the world's own `Del` among them, a world that is ending ends.
+    if (control.ending || platform::StopRequestTime()) return RequestWorldShutdown();
+    if (std::exchange(control.rebooting, true)) return;
     world.isEnding ? RebootAfterDel() : CallWorldDel(RebootAfterDel);
+}
+
+bool IsWorldRebooting() {
+    return control.rebooting;
 }
 
 void CallWorldReboot(int32_t reason, Value usr) {

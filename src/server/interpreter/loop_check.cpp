@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/io/input_during_waits.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/world/world.h"
@@ -35,8 +36,29 @@ void StartSlice(ProcFrame& frame) {
     frame.Extras().sliceDeadline = std::min(end, NextTickDue().value_or(end));
 }
 
+namespace {
+
+/// The next stretch of the frame's budget; false once the whole budget is spent.
+bool TakeNextStretch(ProcFrame& frame) {
+    uint32_t& taken = frame.Extras().loopJumpsTaken;
+    const uint32_t left = WholeLoopBudget() - InitialLoopBudget() - taken;
+    if (left == 0) return false;
+    frame.loopBudget = std::min(left, kJumpsBetweenLooks);
+    taken += frame.loopBudget;
+    return true;
+}
+
+}  // namespace
+
 bool RenewLoopBudget(ProcFrame& frame) {
     if (!IsInBackground(frame)) {
+        // Past the moment by which the waits of an ending program end, the procs that run end too; the loop takes
+        // its next step from the frame, which will not run it.
+        if (platform::LookWhileRunning()) {
+            frame.loopBudget = kJumpsBetweenLooks;
+            return false;
+        }
+        if (TakeNextStretch(frame)) return true;
         SwitchToBackground(frame);
     } else if (Clock::now() <= frame.Extras().sliceDeadline) {
         frame.loopBudget = kBackgroundLoopBudget;

@@ -77,7 +77,10 @@ void ReleaseFrameContents(ProcFrame& frame) {
 
 void FreeFrame(ProcFrame& frame) {
     if (frame.duties.Has(ExitDuty::kOversized)) return DestroyFrame(frame);
-    if (FrameExtras* extras = frame.FindExtras()) static_cast<RareFrameState&>(*extras) = {};
+    if (FrameExtras* extras = frame.FindExtras()) {
+        static_cast<RareFrameState&>(*extras) = {};
+        extras->loopJumpsTaken = 0;
+    }
     frame.duties = {};
     frame.branch = ProcFrame::kNoBranch;
     frame.waiter = nullptr;

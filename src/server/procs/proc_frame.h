@@ -142,6 +142,7 @@ struct FrameExtras : RareFrameState {
     std::vector<TryHandler> tryHandlers;
     std::deque<IterationState> loops;  ///< The first `loopDepth` are in use; the others keep their storage. None moves.
     uint32_t loopDepth = 0;
+    uint32_t loopJumpsTaken = 0;  ///< Of its loop budget, in the stretches that it took after the first.
 };
 
 /// Where a frame is while the scheduler holds it: its neighbours in its line, and the record of the objects that it is

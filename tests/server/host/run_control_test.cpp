@@ -50,6 +50,59 @@ TEST(RunControl, ARebootKeepsFlagsAndChannel) {
     EXPECT_EQ(server.GetWorldChannel(), "beta");
 }
 
+// Once the world has been asked to end, a reboot, whoever asks for it, is the end; a request to end that comes while
+// the world reboots ends it instead, once the reboot's Del has returned.
+TEST(RunControl, ARequestToEndIsNotUndoneByAReboot) {
+    constexpr char kRebootingWorld[] = R"(
+/world/New()
+	world.log << "new"
+/world/Del()
+	world.log << "del"
+	if(world.params["reboot"]) world.Reboot()
+	sleep(1)
+	world.log << "slept"
+	..()
+/world/Topic(text)
+	world.Reboot()
+)";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::function<void(TestServer&)> end;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a Del that reboots", {"-params reboot=1"}, [](TestServer& server) { server.ShutdownWorld(); }, "new\ndel\n"},
+        {"an end asked for while the reboot's Del runs",
+         {},
+         [](TestServer& server) {
+             server.RebootWorld();
+             ASSERT_TRUE(server.RunUntilLogHas("del\n"));
+             server.ShutdownWorld();
+         },
+         "new\ndel\nslept\n"},
+        {"a reboot asked for by a proc while the world's Del runs",
+         {},
+         [](TestServer& server) {
+             server.ShutdownWorld();
+             ASSERT_TRUE(server.RunUntilLogHas("del\n"));
+             server.SendWorldTopicMsg("reboot");
+         },
+         "new\ndel\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TestServer server;
+        server.Start(kRebootingWorld, test.options);
+        test.end(server);
+        ASSERT_TRUE(server.RunToEnd()) << server.log;
+        EXPECT_THAT(server.log, HasSubstr(test.log));
+        EXPECT_EQ(server.log.find("new\n"), server.log.rfind("new\n")) << server.log;
+        EXPECT_TRUE(server.GetShutdownServer());
+        EXPECT_EQ(server.GetWorldPath(), "");
+    }
+}
+
 TEST(RunControl, AWorldThatEndsClearsItsHostFlag) {
     TestServer server;
     server.Start("/world/New()\n\tworld.game_state = 1\n");

@@ -22,7 +22,8 @@ constexpr int32_t kRebootByMaster = 2;
 
 OwnedValue Delete(MethodCall&) {
     NoteWorldDelCalled();
-    RequestWorldShutdown();
+    // The `Del` of a reboot leads to the world's next start, not to its end.
+    if (!IsWorldRebooting()) RequestWorldShutdown();
     return {};
 }
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/io/stop_request.h"
+#include "platform/io/timed_input.h"
 #include "server/builtins/lists/parameter_lists.h"
 #include "server/links/cgi/cgi_certificates.h"
 #include "server/links/cgi/cgi_link.h"
@@ -165,7 +167,17 @@ std::optional<std::string> WorldCgiRequest::StoreUpload(std::FILE* file, std::st
     return StrFormat("[0x%x]", static_cast<uint32_t>(TagToByte(ValueTag::kResource)) << 24 | id);
 }
 
-void RunCgiRequest(std::FILE* input) {
+/// Says why a body did not come whole, when it was not the web server's doing.
+void ReportCutBody(std::chrono::seconds bound) {
+    const std::string why = platform::StopRequestTime()
+                                ? std::string("the server was asked to end")
+                                : StrFormat("it took more than %lld seconds", static_cast<long long>(bound.count()));
+    const std::string text = StrFormat("CGI Error: the posted data did not come whole: %s.\n", why.c_str());
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void RunCgiRequest(int input, std::chrono::seconds bound) {
     WorldCgiRequest request;
     state.link = std::make_unique<CgiLink>();
     const ClientId index = state.link->index = AddServerClient(*state.link);
@@ -174,7 +186,11 @@ void RunCgiRequest(std::FILE* input) {
     client->kindBits.Set(ConnectionKind::kCgi);
     SetCgiClientAddress(*client);
 
-    if (!request.ReadRequest(input)) return Abort();
+    const platform::TimedInput body(input, std::chrono::steady_clock::now() + bound);
+    if (!body.Stream() || !request.ReadRequest(body.Stream())) {
+        if (body.IsCutShort()) ReportCutBody(bound);
+        return Abort();
+    }
     const std::string remoteUser = request.RemoteUser();
     client = GetServerClient(index);
     if (!client) return Abort();

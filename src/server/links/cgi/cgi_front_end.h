@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -20,8 +21,12 @@ protected:
                                            std::string_view fieldName) override;
 };
 
-/// Serves the request on `input`; called once the world has started in CGI mode.
-void RunCgiRequest(std::FILE* input);
+/// How long a posted body may take to come whole, from the start of the request.
+inline constexpr std::chrono::seconds kCgiBodyBound{60};
+
+/// Serves the request whose body comes on the descriptor `input`; called once the world has started in CGI mode. A
+/// body that has not come whole by `bound`, or by the time that the program is asked to end, is a malformed request.
+void RunCgiRequest(int input, std::chrono::seconds bound = kCgiBodyBound);
 
 /// Drops the link of the visitor. For the end of the world, and for tests.
 void EndCgiRequest();

@@ -20,8 +20,11 @@ void RequestWorldShutdown();
 void RequestWorldShutdownThen(std::function<void()> completion);
 /// The world's `Del` has reached the built-in one, so neither shutdown nor reboot calls it again.
 void NoteWorldDelCalled();
-/// Runs the world's `Del`, and loads the same file again when that returns.
+/// Runs the world's `Del`, and loads the same file again when that returns; a world that has been asked to end ends
+/// instead.
 void RebootWorld();
+/// From the reboot's call of `Del` until the world has loaded again.
+bool IsWorldRebooting();
 /// What the world's pools and tables take, as the front end's memory report gives it.
 std::string ServerMemoryReport();
 
