@@ -74,6 +74,8 @@ struct InputPrompt {
     /// The title, the message and an alert's choices have each "&" doubled, as the dialogs of a world hosted here
     /// show them.
     bool ampersandsDoubled = false;
+    /// The default answer is a world's word: of the world's own question, or a name that the world offered.
+    bool worldsFallback = false;
 
     bool Has(QuestionFlag flag) const { return (flags & static_cast<uint8_t>(flag)) != 0; }
     bool AnswersServer() const { return replyAsAlert || replyAsCommand; }
