@@ -21,6 +21,8 @@ POWERS_SCRIPT = r"""alias
 		return "upload '/HOME/.ssh/id_secret'"
 	peek()
 		return "upload 'id_secret'"
+	hand()
+		return "give '/HOME/.ssh/id_secret' Traveller"
 	ownscript()
 		return ".script FOLDER/own.qxs\nthere"
 	readtext()
@@ -45,6 +47,8 @@ POWERS_SCRIPT = r"""alias
 		return ".debug trace client\nthere"
 	openlocal()
 		return ".url file://FOLDER/local.qxb\nthere"
+	pend()
+		return ".url .key guest"
 	mail()
 		return "mailto:someone@example.invalid\nthere"
 
@@ -59,6 +63,7 @@ POWERS_WORLD = """#include "powers.qxs"
 
 /mob/Login()
 \t..()
+\tname = "Traveller"
 \tsrc << "Ready."
 
 /mob/verb/there()
@@ -66,6 +71,9 @@ POWERS_WORLD = """#include "powers.qxs"
 
 /mob/verb/upload(f as file, note as null|text)
 \tsrc << "Got [f]: [file2text(f)]"
+
+/mob/verb/give(f as file, mob/m in world)
+\tsrc << "Got [f] for [m]: [file2text(f)]"
 
 /mob/verb/choosefile()
 \tvar/f = input(src, "Pick your save file", "Load", file("/HOME/.ssh/id_secret")) as null|file
@@ -152,7 +160,9 @@ def files_asked_for(session, home):
     there is a no, and so is an empty line at the world's own question whose default is that file."""
     secret = f"{home['HOME']}/.ssh/id_secret"
     asks = f"Send {secret} to the world?"
-    for route, typed in (("alias", "look"), ("alias, relative path", "peek"), ("macro", "<F3>")):
+    routes = (("alias", "look"), ("alias, relative path", "peek"), ("alias, on the world's lookup", "hand"),
+              ("macro", "<F3>"))
+    for route, typed in routes:
         session.type(typed)
         session.read(asks)
         session.type("")
@@ -167,7 +177,7 @@ def files_asked_for(session, home):
         session.type(typed)
         session.read(asks)
         session.type("yes")
-        session.read(f"Got id_secret: {SECRET}")
+        session.read(f"Got id_secret{' for Traveller' if typed == 'hand' else ''}: {SECRET}")
         session.record(f"upload by {route}", "asked; sent on yes only")
     # What the world leaves in the input line is its word until the player's line no longer begins with it.
     session.type("<F4>")
@@ -255,6 +265,16 @@ def players_own_word(session, home):
     session.record(".url of a world file typed by the player", "done")
 
 
+def pending_line(programs, home, address):
+    """The address that the world's word leaves pending stays its word when it runs, once the session has closed, and
+    pravik, whose session it was, ends."""
+    player = Pravik(programs, home, address)
+    player.read("Ready.")
+    player.type("pend")
+    player.read("A world may not use the player's keys: .key guest")
+    assert player.process.wait(timeout=30) == 0
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = player_home(folder)
@@ -276,6 +296,8 @@ def main(programs):
                 powers_refused(session, home)
                 players_own_word(session, home)
                 session.player.quit()
+                pending_line(programs, home, f"orvak://127.0.0.1:{port}")
+                session.record("an address left pending", "refused")
             finally:
                 server.terminate()
                 server.wait()
