@@ -171,7 +171,7 @@ def files_asked_for(session, home):
         session.type(typed)
         session.read(asks)
         session.type("<F6>")
-        session.read("A world may not answer the client's own question: " + asks)
+        session.read("A world may not answer the client's own question: yes\n")
         session.type("no")
         session.still_there()
         session.type(typed)

@@ -246,7 +246,7 @@ bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
     // The client's own questions are the player's to answer; the world's default of its own question, taken as it
     // stands, is the world's answer.
     const PlayerPower power = question.AnswersServer() ? PlayerPower::kAnswerWorlds : PlayerPower::kAnswerClients;
-    if (!WorldMay(client, power, question.WorldText(question.title))) return true;
+    if (!WorldMay(client, power, text)) return true;
     std::optional<WorldsWord> spoken;
     if (question.AnswersServer() && question.worldsFallback && !text.empty() && text == question.fallback) {
         spoken.emplace(client);
