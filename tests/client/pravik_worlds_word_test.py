@@ -192,6 +192,10 @@ def files_asked_for(session, home):
     session.read(asks)
     session.type("no")
     session.still_there()
+    # Nor is it the player's line to recall from the history.
+    session.type("!upload")
+    session.read("not in history")
+    session.still_there()
     session.record("upload from the input line", "asked; sent on yes only")
     # The default of the world's question is no yes.
     session.type("choosefile")

@@ -395,6 +395,8 @@ void Console::EchoCommandLine(std::string_view text) {
 
 void Console::RecordHistory(std::string_view text) {
     if (!IsConnectedState(state) || text.empty() || text.starts_with('!')) return;
+    // A line of a world's word is none of the player's to recall: "!" runs what the player typed.
+    if (client.worldsWord > 0) return;
     newestHistory = static_cast<uint8_t>((newestHistory + 1) % kHistorySize);
     history[newestHistory] = std::string(text);
     historyUsed[newestHistory] = true;
