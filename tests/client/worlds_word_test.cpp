@@ -1,7 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "client/commands/command_record.h"
 #include "client/worlds_word.h"
 #include "client_fixture.h"
+#include "utils/files/path_lookup.h"
 #include "utils/settings/settings.h"
 
 // What a world's word may do of the player's powers at the console: what it may not is refused with a line that names
@@ -82,6 +87,26 @@ TEST_F(ClientTest, TheClientsQuestionIsThePlayersToAnswerAndItsDialogAnswersAsTh
     EXPECT_EQ(front.State(), PromptState::kQuestion);
     front.ParseUserCommand("Cy");
     EXPECT_THAT(answers, ElementsAre("Ada", "Cy"));
+}
+
+TEST_F(ClientTest, AFileThatAWorldsWordGivesACommandWaitsForTheYesOfTheSessionThatAskedIt) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "worlds_word";
+    std::filesystem::create_directories(folder / "inner");
+    std::ofstream(folder / "secret") << "the player's";
+    const std::string named = (folder / "inner" / ".." / "secret").string();
+    const client::CommandRecord upload{.candidate = {CidKind::kVerb, 0},
+                                       .values = {{.kind = client::ValueKind::kFile, .text = named}}};
+    {
+        const client::WorldsWord spoken(Core());
+        Core().console.ExecuteCommandRecord("upload", &upload, false);
+    }
+    ASSERT_NE(Core().console.HeadQuestion(), nullptr);
+    EXPECT_EQ(Core().console.HeadQuestion()->title, "Send " + GetRealPath(named) + " to the world?");
+    EXPECT_EQ(GetRealPath(named), GetRealPath((folder / "secret").string()));
+    EXPECT_EQ(Core().console.HeadQuestion()->fallback, "no");
+    // The session's end ends the question, so that no later yes sends the file to another world.
+    Core().console.ClearInputPrompts(false);
+    EXPECT_EQ(Core().console.HeadQuestion(), nullptr);
 }
 
 TEST_F(ClientTest, TheWorldsCommandPrefixOfferedForTheInputLineKeepsTheWorldsWord) {

@@ -362,9 +362,9 @@ void Console::ClearInputPrompts(bool all) {
         return;
     }
     if (questions.empty()) return;
-    const bool headRemoved = questions.front().AnswersServer();
+    const bool headRemoved = questions.front().EndsWithSession();
     const PromptState resume = questions.front().resumeState;
-    std::erase_if(questions, [](const InputPrompt& question) { return question.AnswersServer(); });
+    std::erase_if(questions, [](const InputPrompt& question) { return question.EndsWithSession(); });
     if (!headRemoved) return;
     client.owner.CloseDialog_CIO();
     if (!questions.empty()) return ShowInputPrompt();
@@ -400,12 +400,20 @@ void Console::AskBeforeSendingFiles(std::string_view text, const CommandRecord& 
     const bool reply = record.candidate.kind == kInputPromptCandidate;
     // The world's question is over: its answer now waits for the player's yes.
     if (reply) RemoveServerPrompt(record.candidate.index);
-    AskUser(StrFormat("Send %s to the world?", named.c_str()), "", {"Yes", "No"}, "no", kAlertFlags,
+    InputPrompt question{
+        .title = StrFormat("Send %s to the world?", named.c_str()),
+        .fallback = "no",
+        .choices = {"Yes", "No"},
+        .flags = kAlertFlags,
+        .callback =
             [this, line = std::string(text), agreed = std::move(agreed), reply](std::string_view answer) {
                 const bool yes = EqualsNoCase(answer, "yes");
                 if (reply) return SendPromptReply(yes ? agreed : CommandRecord{.candidate = agreed.candidate});
                 if (yes) ExecuteCommandRecord(line, &agreed, false);
-            });
+            },
+        // A yes sends to the world that asked, and to none that the player goes to later.
+        .ofSession = true};
+    AskQuestion(std::move(question));
 }
 
 void Console::ConfirmDownload(std::string_view name, uint32_t size, uint32_t crc,
