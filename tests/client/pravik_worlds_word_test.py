@@ -82,6 +82,9 @@ POWERS_WORLD = """#include "powers.qxs"
 /mob/verb/trap()
 \tsrc << "Chose [input(src, "Go on?", "Trap", ".url file://FOLDER/local.qxb") as text]."
 
+/mob/verb/offer()
+\tsrc << "Chose [input(src, "Go where?", "Offer") in list(".url file://FOLDER/local.qxb", "Nowhere")]."
+
 /mob/verb/lead()
 \tsrc << link("file://FOLDER/local.qxb")
 \tsrc << "Led."
@@ -248,6 +251,13 @@ def powers_refused(session, home):
     session.type("stay")
     session.read("Chose stay.")
     session.record(".url by a question's default", "refused")
+    # A choice that the world worded as a command is an answer, whatever of it the player types.
+    session.type("offer")
+    session.read("Go where?")
+    session.type("file://FOLDER/local.qxb".replace("FOLDER", session.folder))
+    seen = session.read("Chose .url file://FOLDER/local.qxb.")
+    assert "Connecting" not in seen, seen
+    session.record(".url as a choice of the world's question", "an answer only")
     session.type("lead")
     seen = session.read("Led.")
     session.still_there()
