@@ -23,6 +23,8 @@ namespace {
 constexpr std::chrono::seconds kListWait{2};
 /// The most names that the world's list of a question's answers holds; a longer list is cut short.
 constexpr size_t kMostNamesListed = 65535;
+/// What answers the open question with the text that follows it.
+constexpr std::string_view kAnswerCommand = ".prompt ";
 
 }  // namespace
 
@@ -32,8 +34,9 @@ bool TerminalClient::TakeUnnamedChoice(std::string_view line) {
     std::string given;
     switch (MatchChoice(line, given)) {
         case ChoiceMatch::kOne:
-            // The console is handed the choice as it names it, whatever the player read.
-            ParseUserCommand(given);
+            // The console is handed the choice as it names it, whatever the player read, as the answer to the
+            // question: a choice that the world worded as a console command is still only an answer.
+            ParseUserCommand(StrCat(kAnswerCommand, given));
             return true;
         case ChoiceMatch::kSeveral: return true;
         case ChoiceMatch::kNone: break;

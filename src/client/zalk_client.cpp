@@ -226,6 +226,9 @@ bool ZalkClient::ParseUserCommand(std::string_view text, bool promptOptional, bo
     if (console.State() == PromptState::kHub && console.echoCommands && console.EchoOfState()) {
         console.EchoCommandLine(line);
     }
+    // What a world left in the input line stays its word, though the player sends it.
+    std::optional<client::WorldsWord> spoken;
+    if (console.KeepsWorldsWord(line)) spoken.emplace(*core);
     const bool typedBefore = std::exchange(console.typedByUser, true);
     const bool taken = console.InterpretLine(line, echo, promptOptional, skipBuiltins);
     console.typedByUser = typedBefore;

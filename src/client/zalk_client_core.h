@@ -31,6 +31,7 @@
 #include "client/resources/web_resources.h"
 #include "client/stat_panels.h"
 #include "client/world/client_world.h"
+#include "client/worlds_word.h"
 #include "utils/scheduling/global_timer.h"
 #include "utils/scheduling/time_lib.h"
 #include "utils/scheduling/zalk_mutex.h"
@@ -111,7 +112,7 @@ public:
 
     /// Set when the front end has been told that the client is shutting down.
     bool shutdown = false;
-    /// Raised while what the client does is a world's choice, not the player's (`WorldsWord`).
+    /// Raised while what the client does is a world's word, not the player's (`WorldsWord`, `kPlayerPowers`).
     uint32_t worldsWord = 0;
 
     // What the world's session setup and view messages leave for the display.
@@ -212,19 +213,5 @@ private:
 
 /// The core of the facade that exists, or null.
 ZalkClientCore* TheClient();
-
-/// While it lives, what the client does is a world's word: a link that the world sent, or the lines of an alias or
-/// macro that came in the world's script. Such a word may lead to worlds elsewhere, but never runs a file of this
-/// machine, which may be one that a world has just handed over.
-class WorldsWord {
-public:
-    explicit WorldsWord(ZalkClientCore& client) : client(client) { ++client.worldsWord; }
-    ~WorldsWord() { --client.worldsWord; }
-    WorldsWord(const WorldsWord&) = delete;
-    WorldsWord& operator=(const WorldsWord&) = delete;
-
-private:
-    ZalkClientCore& client;
-};
 
 }  // namespace orvak::client

@@ -148,8 +148,8 @@ MARKED_SCRIPT = """alias
 MARKED_ROUTES = (
     ("own", "Unrecognized pravik URL: pravik://MARKED\n"),
     ("links", "Link not followed: pravik://MARKED (the worlds have sent you on 5 times"),
-    ("option", "Unknown configuration option: MARKED\n"),
-    ("setting", "Invalid setting: sound MARKED\n"),
+    ("option", "A world may not change an option of the player's: .configure MARKED on\n"),
+    ("setting", "A world may not change an option of the player's: .configure sound MARKED\n"),
     ("place", 'ORVAK Warning: invalid screen_loc "MARKED"\n'),
 )
 

@@ -376,7 +376,7 @@ HANDED_SCRIPT = """alias
 def a_world_file_opened_in_a_session(programs, home):
     """A world file that the player opens in a session by `.url` plays, and pravik stays in that session; one that is
     not there is refused with the reason, and the player stays where they were. A world's alias, macro or link opens no
-    world file of the player's machine, nor does an alias of a script that the world had the client load."""
+    world file of the player's machine, nor loads a script file that could."""
     with tempfile.TemporaryDirectory() as folder:
         Path(folder, "local.qxe").write_text(LOCAL_WORLD)
         subprocess.run([Path(programs, "karnap"), "local.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
@@ -387,9 +387,12 @@ def a_world_file_opened_in_a_session(programs, home):
         try:
             player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
             player.read("Ready.")
-            # What a script loads that the world had the client load is the world's too.
+            # Nor does the world's word load a script file of this machine, which could then do so.
             player.type("loadscript")
-            for line in ("openlocal", "<F2>", "sneak"):
+            player.read(f"A world may not load a script file of this machine: .script {folder}/handed.qxs\n")
+            player.type("sneak")
+            player.read("Unrecognized or inaccessible verb: sneak")
+            for line in ("openlocal", "<F2>"):
                 player.type(line)
                 player.read(f"A world may not open a file of this machine: file://{local}\n")
                 player.type("there")

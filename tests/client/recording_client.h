@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,6 +151,7 @@ public:
     int TextBox_CIO(std::string_view fallback, std::string_view help, std::string_view, std::string_view,
                     bool) override {
         textBoxes.push_back(std::string(fallback) + "|" + std::string(help));
+        if (showsDialogs && answersAtOnce) this->ParseCommand(std::string(fallback) + *answersAtOnce);
         return showsDialogs ? 1 : 0;
     }
     int PasswordInputBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
@@ -213,6 +215,8 @@ public:
     std::vector<std::string> textBoxes;  ///< "default|help" of each text or number question.
     /// Whether the text questions are shown in a dialog of their own rather than at the console.
     bool showsDialogs = false;
+    /// What such a dialog answers at once, from inside the call that shows it, as a modal dialog does.
+    std::optional<std::string> answersAtOnce;
     int panelRefreshes = 0;
     bool delayOutput = false;
     std::vector<uint32_t> sounds;                                     ///< The file of each sound played.

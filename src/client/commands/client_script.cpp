@@ -230,7 +230,7 @@ void RunScriptDefinition(ZalkClientCore& client, const CommandRecord& record) {
         client.console.RunLine(rest.substr(0, end));
         rest.remove_prefix(end + 1);
     }
-    if (!rest.empty() && !client.commands.Event().HasSource()) client.owner.SetInputText_CIO(rest);
+    if (!rest.empty() && !client.commands.Event().HasSource()) client.console.PutInputLine(rest);
     // The script may have been replaced by a line that it ran.
     if (isAlias && client.script.get() == script && script->aliasGuard > 0) --script->aliasGuard;
 }

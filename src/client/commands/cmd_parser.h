@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -106,6 +107,8 @@ public:
 
     /// The object that was clicked, or whose verbs are listed: it is offered as a verb's source first.
     void SetContext(Cid object) { context = object; }
+    /// The line is a world's word, which the parser keeps for as long as it waits for the world.
+    bool worldsWord = false;
     /// The verbs, aliases and built-in verbs that the text at the start names, in order.
     std::vector<Cid> CollectCommands();
     /// Where the object stands among the possible values of the last word (see `GetArgumentIndexForCid`).
@@ -215,6 +218,8 @@ public:
 private:
     void Begin(std::unique_ptr<CmdParser> parser);
     void RunQueued();
+    /// Takes a step of the parser with the word, the world's or the player's, of the line that it parses.
+    CmdParser::Outcome Step(CmdParser& parser, const std::function<CmdParser::Outcome(CmdParser&)>& step);
 
     ZalkClientCore& client;
     std::unique_ptr<CmdParser> waiting;

@@ -269,7 +269,7 @@ void CmdParser::Validate() {
         // The question was asked in a dialog of the front end, which is gone: it is asked again.
         client.console.ShowInputPrompt();
     } else if (!client.commands.Event().HasSource()) {
-        if (ZalkClient* front = FrontEnd()) front->SetInputText_CIO(defaultAnswer);
+        client.console.PutInputLine(defaultAnswer);
     }
 }
 

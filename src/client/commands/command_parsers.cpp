@@ -2,10 +2,22 @@
 
 #include "client/commands/cmd_parser.h"
 
+#include <optional>
+
+#include "client/zalk_client_core.h"
+
 namespace orvak::client {
 
 void CommandParsers::Start(std::string_view text, Cid candidate, ParserOptions options, CmdParser::Mode mode) {
-    Begin(std::make_unique<CmdParser>(client, text, candidate, options, mode));
+    auto parser = std::make_unique<CmdParser>(client, text, candidate, options, mode);
+    parser->worldsWord = client.worldsWord > 0;
+    Begin(std::move(parser));
+}
+
+CmdParser::Outcome CommandParsers::Step(CmdParser& parser, const std::function<CmdParser::Outcome(CmdParser&)>& step) {
+    std::optional<WorldsWord> spoken;
+    if (parser.worldsWord) spoken.emplace(client);
+    return step(parser);
 }
 
 void CommandParsers::Expand(std::string_view text, bool fullExpand, bool skipBuiltins) {
@@ -27,13 +39,14 @@ void CommandParsers::Begin(std::unique_ptr<CmdParser> parser) {
         queued.push_back(std::move(parser));
         return;
     }
-    if (parser->Run() == CmdParser::Outcome::kWaiting) waiting = std::move(parser);
+    if (Step(*parser, &CmdParser::Run) == CmdParser::Outcome::kWaiting) waiting = std::move(parser);
 }
 
 bool CommandParsers::AnswerLookup(Cid object, uint32_t position) {
     if (!waiting) return false;
     std::unique_ptr<CmdParser> parser = std::move(waiting);
-    if (parser->ResumeWithObject(object, position) == CmdParser::Outcome::kWaiting) {
+    const auto resume = [&](CmdParser& held) { return held.ResumeWithObject(object, position); };
+    if (Step(*parser, resume) == CmdParser::Outcome::kWaiting) {
         waiting = std::move(parser);
         return true;
     }
@@ -44,7 +57,8 @@ bool CommandParsers::AnswerLookup(Cid object, uint32_t position) {
 bool CommandParsers::AnswerCompletion(std::span<const std::string_view> names) {
     if (!waiting) return false;
     std::unique_ptr<CmdParser> parser = std::move(waiting);
-    if (parser->ResumeWithList(names) == CmdParser::Outcome::kWaiting) {
+    const auto resume = [&](CmdParser& held) { return held.ResumeWithList(names); };
+    if (Step(*parser, resume) == CmdParser::Outcome::kWaiting) {
         waiting = std::move(parser);
         return true;
     }
@@ -56,7 +70,7 @@ void CommandParsers::RunQueued() {
     while (!waiting && !queued.empty()) {
         std::unique_ptr<CmdParser> parser = std::move(queued.front());
         queued.pop_front();
-        if (parser->Run() == CmdParser::Outcome::kWaiting) waiting = std::move(parser);
+        if (Step(*parser, &CmdParser::Run) == CmdParser::Outcome::kWaiting) waiting = std::move(parser);
     }
 }
 

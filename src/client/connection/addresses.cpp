@@ -58,18 +58,6 @@ void FollowScriptFile(ZalkClientCore& client, const UrlParts& script) {
     client.connection.FollowAddress(address);
 }
 
-/// Whether opening the address runs a file of this machine: a world, a client script, the resources beside a world, or
-/// a project whose world lies beside it.
-bool RunsLocalFile(const UrlParts& address) {
-    switch (address.kind) {
-        case UrlKind::kWorldFile:
-        case UrlKind::kScriptFile:
-        case UrlKind::kResourceFile: return true;
-        case UrlKind::kFile: return address.host.value_or("").ends_with(kProjectExtension);
-        default: return false;
-    }
-}
-
 }  // namespace
 
 void ZalkClientCore::OpenClientUrl(std::string_view text, bool followed) {
@@ -79,9 +67,10 @@ void ZalkClientCore::OpenClientUrl(std::string_view text, bool followed) {
         ClientPrintf("Invalid URL: '%s'.\n", std::string(text).c_str());
         return;
     }
-    if (worldsWord > 0 && RunsLocalFile(address)) {
+    // A world's word may lead to worlds elsewhere and to web pages, and never runs or opens a file of this machine,
+    // which may be one that a world has just handed over.
+    if (!WorldMay(*this, AddressPower(address), text)) {
         connection.EndConnectionWait(false);
-        ClientPrintf("A world may not open a file of this machine: %s\n", std::string(text).c_str());
         return;
     }
     if (address.kind == UrlKind::kOther) return owner.OpenUrl_CIO(text);

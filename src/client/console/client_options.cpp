@@ -5,6 +5,7 @@
 #include "client/zalk_client_core.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
@@ -110,6 +111,7 @@ bool ClientOptions::Set(std::string_view name, std::string_view value) {
 }
 
 void ClientOptions::UserDoConfig(std::string_view name, std::string_view value) {
+    if (!WorldMay(client, PlayerPower::kSetOption, StrCat(name, " ", value))) return;
     if (!Set(name, value)) return;
     SetUserConfig(name, value, ConfigSetEnum::kPravik);
     static_cast<void>(WriteConfig());

@@ -38,6 +38,31 @@ void RunScriptVerb(ZalkClientCore& client, const CommandRecord& record) {
     LoadClientScript(client, record.values.front().text.c_str(), {}, false);
 }
 
+/// The player's power that a built-in verb uses; none for the names of console commands, which the console runs.
+std::optional<PlayerPower> BuiltinVerbPower(BuiltinVerb verb) {
+    switch (verb) {
+        case BuiltinVerb::kLogout: return PlayerPower::kLogout;
+        case BuiltinVerb::kHistory: return PlayerPower::kHistory;
+        case BuiltinVerb::kHost: return PlayerPower::kHost;
+        case BuiltinVerb::kScript: return PlayerPower::kScript;
+        case BuiltinVerb::kWalk: return PlayerPower::kWalk;
+        default: break;
+    }
+    const auto code = static_cast<int>(verb);
+    if (code >= static_cast<int>(BuiltinVerb::kNorth) && code <= static_cast<int>(BuiltinVerb::kCenter)) {
+        return PlayerPower::kMove;
+    }
+    if (IsMouseVerb(verb)) return PlayerPower::kMouse;
+    return std::nullopt;
+}
+
+/// The player's power that an argument of a command uses.
+PlayerPower ArgumentPower(const CommandValue& value) {
+    if (value.kind == ValueKind::kFile) return PlayerPower::kFileArgument;
+    if (value.kind == ValueKind::kObject && value.object.kind == CidKind::kLocalKey) return PlayerPower::kKeyArgument;
+    return PlayerPower::kTextArgument;
+}
+
 /// ".host": the texts that it was given, in order.
 std::vector<std::string> TextValues(const CommandRecord& record) {
     std::vector<std::string> texts;
@@ -55,6 +80,7 @@ void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* r
     bool exempt = false;
     if (echo) EchoCommandLine(text);
     if (!record) return;
+    if (!ArgumentsMayGo(text, *record)) return;
 
     switch (static_cast<uint8_t>(record->candidate.kind)) {
         case static_cast<uint8_t>(CidKind::kVerb): {
@@ -65,17 +91,10 @@ void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* r
             exempt = (client.VerbFlags(record->candidate.index) & kExemptVerbFlag) != 0;
             break;
         }
-        case static_cast<uint8_t>(kInputPromptCandidate): {
-            const uint32_t promptId = record->candidate.index;
-            if (record->values.size() > 1) {
-                InternalBugPrinter("%hu prompt arguments!\n", static_cast<uint16_t>(record->values.size()));
-            } else {
-                client.commands.SendReplyCommand(
-                    record->values.empty() ? CommandArg{} : ToCommandArg(record->values.front()), promptId);
-            }
-            RemoveServerPrompt(promptId);
+        case static_cast<uint8_t>(kInputPromptCandidate):
+            SendPromptReply(*record);
+            RemoveServerPrompt(record->candidate.index);
             return;
-        }
         case static_cast<uint8_t>(CidKind::kAlias):
         case static_cast<uint8_t>(CidKind::kMacro): RunScriptDefinition(client, *record); return;
         case static_cast<uint8_t>(kRawTextCandidate): {
@@ -86,6 +105,10 @@ void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* r
         }
         case static_cast<uint8_t>(CidKind::kClientCommand): {
             const auto verb = static_cast<BuiltinVerb>(record->candidate.index);
+            if (const std::optional<PlayerPower> power = BuiltinVerbPower(verb);
+                power && !WorldMay(client, *power, text)) {
+                return;
+            }
             switch (verb) {
                 case BuiltinVerb::kLogout:
                     client.hub->JoinKey(std::nullopt);
@@ -112,6 +135,32 @@ void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* r
         default: return;
     }
     if (header.code != CommandHeader::kNothing) client.commands.SendVerbCommand(header, std::move(args), exempt);
+}
+
+void Console::SendPromptReply(const CommandRecord& record) {
+    if (record.values.size() > 1) {
+        InternalBugPrinter("%hu prompt arguments!\n", static_cast<uint16_t>(record.values.size()));
+        return;
+    }
+    client.commands.SendReplyCommand(record.values.empty() ? CommandArg{} : ToCommandArg(record.values.front()),
+                                     record.candidate.index);
+}
+
+bool Console::ArgumentsMayGo(std::string_view text, const CommandRecord& record) {
+    const auto kind = record.candidate.kind;
+    if (kind != CidKind::kVerb && kind != kInputPromptCandidate) return true;
+    bool asks = false;
+    for (const CommandValue& value : record.values) {
+        const PlayerPower power = ArgumentPower(value);
+        switch (RuleNow(client, power)) {
+            case WorldsWordRule::kMay: break;
+            case WorldsWordRule::kAsksThePlayer: asks = true; break;
+            case WorldsWordRule::kMayNot: static_cast<void>(WorldMay(client, power, value.text)); return false;
+        }
+    }
+    if (!asks) return true;
+    AskBeforeSendingFiles(text, record);
+    return false;
 }
 
 }  // namespace orvak::client

@@ -43,8 +43,30 @@ bool Console::InterpretLine(std::string_view text, bool echo, bool promptOptiona
     if (line.empty()) {
         if (std::optional<std::string> fallback = EmptyLineDefault()) line = std::move(*fallback);
     }
-    if (RunConsoleCommand(line, echo, promptOptional)) return true;
+    {
+        // A default that a world chose is the world's word when it is taken for a command; as an answer it is judged
+        // by the question that it answers.
+        std::optional<WorldsWord> spoken;
+        if (IsWorldsDefault(line)) spoken.emplace(client);
+        if (RunConsoleCommand(line, echo, promptOptional)) return true;
+    }
     return RunStateLine(line, echo, promptOptional, skipBuiltins);
+}
+
+bool Console::KeepsWorldsWord(std::string_view line) {
+    if (worldsInputText && line.starts_with(*worldsInputText)) {
+        worldsInputText.reset();
+        return true;
+    }
+    const bool prefixed = state == PromptState::kPlaying || state == PromptState::kTelnet;
+    return prefixed && worldsPrefixOffered && commandPrefix.empty() && !defaultPrefix.empty() &&
+           line.starts_with(defaultPrefix);
+}
+
+void Console::PutInputLine(std::string_view text) {
+    worldsInputText.reset();
+    if (client.worldsWord > 0 && !text.empty()) worldsInputText = std::string(text);
+    client.owner.SetInputText_CIO(text);
 }
 
 std::optional<std::string> Console::EmptyLineDefault() {
@@ -67,14 +89,24 @@ bool Console::RunStateLine(std::string_view text, bool echo, bool promptOptional
             }
             return true;
         case PromptState::kAddress: RunAddressLine(text); return true;
-        case PromptState::kPassword: RunPasswordLine(text); return true;
+        case PromptState::kPassword:
+        case PromptState::kOldPassword:
+        case PromptState::kNewPassword:
+            // A key's password is the player's to type.
+            if (!WorldMay(client, PlayerPower::kPassword, kPromptStates[static_cast<size_t>(state)].title)) return true;
+            if (state == PromptState::kPassword) {
+                RunPasswordLine(text);
+            } else if (state == PromptState::kOldPassword) {
+                RunOldPasswordLine(text);
+            } else {
+                RunNewPasswordLine(text);
+            }
+            return true;
         case PromptState::kPlaying:
         case PromptState::kTelnet:
         case PromptState::kIrc: return RunConnectedLine(text, echo, promptOptional, skipBuiltins);
         case PromptState::kConnecting:
         case PromptState::kLoggingIn: RunConnectingLine(text); return true;
-        case PromptState::kOldPassword: RunOldPasswordLine(text); return true;
-        case PromptState::kNewPassword: RunNewPasswordLine(text); return true;
         case PromptState::kReserved: Resume(); return true;
         case PromptState::kHub: return RunHubCommand(text);
         case PromptState::kQuestion:
@@ -191,6 +223,8 @@ void Console::RunAddressLine(std::string_view text) {
             ClientPrintf("No history for %s %s\n", client.keys.CurrentName().c_str(), address.c_str());
         }
     }
+    UrlParts parts;
+    if (parts.Parse(address) && !WorldMay(client, AddressPower(parts), address)) return;
     ConnectToAddress(address);
 }
 
@@ -245,7 +279,10 @@ std::optional<std::string> Console::DefaultPromptText() {
     if (state == PromptState::kQuestion)
         return questions.empty() ? std::nullopt : std::optional(questions.front().fallback);
     if (state == PromptState::kPlaying || state == PromptState::kTelnet) {
-        return commandPrefix.empty() ? defaultPrefix : commandPrefix;
+        if (!commandPrefix.empty()) return commandPrefix;
+        // What the world set for the line is the world's word until the player changes it.
+        if (!defaultPrefix.empty()) worldsPrefixOffered = true;
+        return defaultPrefix;
     }
     if (state == PromptState::kIrc) return client.connection.IrcDefaultPromptText();
     return std::nullopt;
@@ -290,6 +327,7 @@ void Console::SetPendingLine(std::optional<std::string_view> text, bool keepJoin
     } else {
         pendingLine.reset();
     }
+    pendingIsWorlds = pendingLine && client.worldsWord > 0;
     switch (state) {
         case PromptState::kConnecting:
         case PromptState::kLoggingIn: RunLine("cancel"); break;
@@ -316,6 +354,8 @@ void Console::RunPendingLine() {
     if (state != PromptState::kAddress || !pendingLine) return;
     const std::string line = std::move(*pendingLine);
     pendingLine.reset();
+    std::optional<WorldsWord> spoken;
+    if (std::exchange(pendingIsWorlds, false)) spoken.emplace(client);
     RunLine(line);
 }
 
@@ -355,6 +395,8 @@ void Console::EchoCommandLine(std::string_view text) {
 
 void Console::RecordHistory(std::string_view text) {
     if (!IsConnectedState(state) || text.empty() || text.starts_with('!')) return;
+    // A line of a world's word is none of the player's to recall: "!" runs what the player typed.
+    if (client.worldsWord > 0) return;
     newestHistory = static_cast<uint8_t>((newestHistory + 1) % kHistorySize);
     history[newestHistory] = std::string(text);
     historyUsed[newestHistory] = true;
@@ -397,6 +439,8 @@ void Console::Clear() {
     defaultPrefix.clear();
     lastAddress.clear();
     lastPrompt.reset();
+    worldsInputText.reset();
+    worldsPrefixOffered = false;
 }
 
 }  // namespace orvak::client

@@ -41,6 +41,11 @@ public:
     bool EnterPassword(std::string_view password) { return RunStateLine(password, false, false, false); }
     /// While a line typed by the person runs.
     bool typedByUser = false;
+    /// Whether a line that the player sends keeps the world's word: it begins with what a world left in the input
+    /// line, which it then uses up, or with the world's command prefix that the front end was offered for the line.
+    bool KeepsWorldsWord(std::string_view line);
+    /// Puts the text into the front end's input line. On a world's word, a line that begins with it is the world's.
+    void PutInputLine(std::string_view text);
 
     // States.
 
@@ -156,8 +161,17 @@ private:
     void PrintHistory() const;
 
     bool AnswerInputPrompt(std::string_view text, bool promptOptional);
+    /// Whether the line is the default answer of the open question, as a world chose it.
+    bool IsWorldsDefault(std::string_view line) const;
+    /// A command that a world's word gives files of this machine: it goes once the player says yes to a question that
+    /// names their real paths. A reply to the world's question ends that question now, and is no value on a no.
+    void AskBeforeSendingFiles(std::string_view text, const CommandRecord& record);
     void PopInputPrompt();
     void AnswerServerPrompt(const InputPrompt& question, std::string_view answer, bool promptOptional);
+    /// False when a world's word gives the command an argument that it may not, or that the player must agree to.
+    bool ArgumentsMayGo(std::string_view text, const CommandRecord& record);
+    /// Answers the world's question with the record's one value, or with none.
+    void SendPromptReply(const CommandRecord& record);
 
     ZalkClientCore& client;
     PromptState state = PromptState::kKey;
@@ -168,6 +182,12 @@ private:
     std::optional<std::string> lastPrompt;
 
     std::optional<std::string> pendingLine;
+    /// The pending line came from a world's word, which it keeps when it runs.
+    bool pendingIsWorlds = false;
+    /// What a world's word left in the input line, until a line uses it up or another text replaces it.
+    std::optional<std::string> worldsInputText;
+    /// The front end was offered the world's command prefix for the input line.
+    bool worldsPrefixOffered = false;
     /// A key that is not stored here, whose password is asked for.
     struct PendingKeyLogin {
         std::string name;

@@ -51,6 +51,24 @@ bool ParsesAsWorldAddress(std::string_view text) {
     return address.ParseStrict(text) && address.host && !address.host->empty();
 }
 
+/// The player's power that a console command uses. Those that reach further are judged again where they do: ".url"
+/// by its address, ".prompt" by the question that it answers, ".debug" by its command.
+PlayerPower ConsoleCommandPower(ConsoleCommandCode command, std::string_view argument) {
+    switch (command) {
+        case ConsoleCommandCode::kConfigure:
+            return argument.empty() ? PlayerPower::kListOptions : PlayerPower::kSetOption;
+        case ConsoleCommandCode::kHub: return PlayerPower::kHub;
+        case ConsoleCommandCode::kDebug: return PlayerPower::kDebug;
+        case ConsoleCommandCode::kKey: return PlayerPower::kKey;
+        case ConsoleCommandCode::kUrl: return PlayerPower::kAddress;
+        case ConsoleCommandCode::kPing: return PlayerPower::kPing;
+        case ConsoleCommandCode::kPrompt: return PlayerPower::kAnswerWorlds;
+        case ConsoleCommandCode::kResume: return PlayerPower::kResume;
+        case ConsoleCommandCode::kQuit: return PlayerPower::kQuit;
+    }
+    return PlayerPower::kSetOption;
+}
+
 }  // namespace
 
 bool Console::RunConsoleCommand(std::string_view text, bool echo, bool promptOptional) {
@@ -72,6 +90,7 @@ bool Console::RunConsoleCommand(std::string_view text, bool echo, bool promptOpt
     if (command == ConsoleCommandCode::kResume && !IsConnectedState(state) && state != PromptState::kQuestion) {
         return false;
     }
+    if (!WorldMay(client, ConsoleCommandPower(command, argument), text)) return true;
     if (echo) EchoCommandLine(text);
     switch (command) {
         case ConsoleCommandCode::kConfigure: ConfigureCommand(argument); break;
@@ -162,6 +181,7 @@ void Console::CreateLocalKey(std::string_view name) {
 }
 
 bool Console::RunKeyCommand(std::string_view text) {
+    if (!WorldMay(client, PlayerPower::kKey, text)) return true;
     bool network = false;
     std::string_view line = text;
     if (const std::optional<size_t> found = FindCommandInTable(text, kKeyCommands)) {
@@ -241,7 +261,7 @@ std::string_view HubCommandArgument(std::string_view text, std::string_view name
 }  // namespace
 
 bool Console::RunHubCommand(std::string_view text) {
-    if (text.empty()) return true;
+    if (text.empty() || !WorldMay(client, PlayerPower::kHub, text)) return true;
     const std::optional<size_t> found = FindCommandInTable(text, kHubCommands);
     if (!found) {
         FrontEndPuts("unrecognized command\n");
@@ -302,7 +322,11 @@ bool Console::RunDebugCommand(std::string_view text) {
     if (text.empty()) return true;
     const std::optional<size_t> found = FindCommandInTable(text, kDebugCommands);
     if (!found) return true;
-    switch (static_cast<DebugCommandCode>(*found)) {
+    const auto command = static_cast<DebugCommandCode>(*found);
+    const PlayerPower power =
+        command == DebugCommandCode::kTraceClient ? PlayerPower::kTraceClient : PlayerPower::kDebug;
+    if (!WorldMay(client, power, text)) return true;
+    switch (command) {
         case DebugCommandCode::kProfile: client.RunProfileCommand(CommandArgument(text)); break;
         case DebugCommandCode::kReboot: client.connection.Send(to_server::RebootRequest{}); break;
         case DebugCommandCode::kResume:

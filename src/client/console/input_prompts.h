@@ -74,9 +74,14 @@ struct InputPrompt {
     /// The title, the message and an alert's choices have each "&" doubled, as the dialogs of a world hosted here
     /// show them.
     bool ampersandsDoubled = false;
+    /// The default answer is a world's word: of the world's own question, or a name that the world offered.
+    bool worldsFallback = false;
+    /// The client asks on behalf of the world of the session, and the question ends with the session.
+    bool ofSession = false;
 
     bool Has(QuestionFlag flag) const { return (flags & static_cast<uint8_t>(flag)) != 0; }
     bool AnswersServer() const { return replyAsAlert || replyAsCommand; }
+    bool EndsWithSession() const { return AnswersServer() || ofSession; }
     /// A text of the question as the world wrote it, which is what the console shows and the world is answered with.
     std::string WorldText(std::string_view text) const;
     std::vector<std::string> WorldChoices() const;

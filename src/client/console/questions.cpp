@@ -14,6 +14,7 @@
 #include "net/protocol/to_server.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/files/path_lookup.h"
 #include "utils/game_text/command_words.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
@@ -168,7 +169,8 @@ void Console::AskServerInput(std::string_view title, std::string_view message, s
                          .replyAsCommand = true,
                          .answerType = typeData[0],
                          .typeData = typeData,
-                         .promptId = promptId};
+                         .promptId = promptId,
+                         .worldsFallback = true};
     AskQuestion(std::move(question));
 }
 
@@ -183,7 +185,8 @@ void Console::ShowAlert(std::string_view message, std::string_view title, std::s
                          .choices = std::move(choices),
                          .flags = kAlertFlags,
                          .replyAsAlert = alertId >= 0,
-                         .promptId = alertId >= 0 ? static_cast<uint32_t>(alertId) : kNoPromptId};
+                         .promptId = alertId >= 0 ? static_cast<uint32_t>(alertId) : kNoPromptId,
+                         .worldsFallback = alertId >= 0 || client.worldsWord > 0};
     AskQuestion(std::move(question));
 }
 
@@ -199,6 +202,8 @@ void Console::ShowInputPrompt() {
     const std::string message = question.message;
     int shown = 0;
     if (!(type & Bits(AnswerType::kCommandText))) {
+        // What the front end's dialog answers is the player's, even when it answers at once.
+        const PlayersWord dialog(client);
         const uint32_t plain = type & ~Bits(AnswerType::kNullAllowed);
         if (question.Has(QuestionFlag::kAlert)) {
             shown = front.AlertBox_CIO(kDialogCommand, title, fallback, message, false);
@@ -232,9 +237,23 @@ void Console::PrintQuestion() {
     if (!question.message.empty()) FrontEndPuts(StrCat(question.WorldText(question.message), "\n"));
 }
 
+bool Console::IsWorldsDefault(std::string_view line) const {
+    if (state != PromptState::kQuestion || questions.empty()) return false;
+    const InputPrompt& question = questions.front();
+    return question.worldsFallback && !question.fallback.empty() && line == question.fallback;
+}
+
 bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
     if (questions.empty()) return true;
     InputPrompt& question = questions.front();
+    // The client's own questions are the player's to answer; the world's default of its own question, taken as it
+    // stands, is the world's answer.
+    const PlayerPower power = question.AnswersServer() ? PlayerPower::kAnswerWorlds : PlayerPower::kAnswerClients;
+    if (!WorldMay(client, power, text)) return true;
+    std::optional<WorldsWord> spoken;
+    if (question.AnswersServer() && question.worldsFallback && !text.empty() && text == question.fallback) {
+        spoken.emplace(client);
+    }
     const uint32_t type = question.answerType & ~Bits(AnswerType::kNullAllowed);
     std::string answer(text);
     const bool unquotes =
@@ -346,9 +365,9 @@ void Console::ClearInputPrompts(bool all) {
         return;
     }
     if (questions.empty()) return;
-    const bool headRemoved = questions.front().AnswersServer();
+    const bool headRemoved = questions.front().EndsWithSession();
     const PromptState resume = questions.front().resumeState;
-    std::erase_if(questions, [](const InputPrompt& question) { return question.AnswersServer(); });
+    std::erase_if(questions, [](const InputPrompt& question) { return question.EndsWithSession(); });
     if (!headRemoved) return;
     client.owner.CloseDialog_CIO();
     if (!questions.empty()) return ShowInputPrompt();
@@ -372,15 +391,48 @@ void Console::AuthorizeLink(std::string_view address) {
             });
 }
 
+void Console::AskBeforeSendingFiles(std::string_view text, const CommandRecord& record) {
+    CommandRecord agreed = record;
+    std::string named;
+    for (CommandValue& value : agreed.values) {
+        if (value.kind != ValueKind::kFile) continue;
+        // What the yes grants is the very file that the path reaches, and that file is what goes.
+        value.text = GetRealPath(value.text);
+        named += StrCat(named.empty() ? "" : ", ", QuestionPiece(value.text));
+    }
+    const bool reply = record.candidate.kind == kInputPromptCandidate;
+    // The world's question is over: its answer now waits for the player's yes.
+    if (reply) RemoveServerPrompt(record.candidate.index);
+    InputPrompt question{
+        .title = StrFormat("Send %s to the world?", named.c_str()),
+        .fallback = "no",
+        .choices = {"Yes", "No"},
+        .flags = kAlertFlags,
+        .callback =
+            [this, line = std::string(text), agreed = std::move(agreed), reply](std::string_view answer) {
+                const bool yes = EqualsNoCase(answer, "yes");
+                if (reply) return SendPromptReply(yes ? agreed : CommandRecord{.candidate = agreed.candidate});
+                if (yes) ExecuteCommandRecord(line, &agreed, false);
+            },
+        // A yes sends to the world that asked, and to none that the player goes to later.
+        .ofSession = true};
+    AskQuestion(std::move(question));
+}
+
 void Console::ConfirmDownload(std::string_view name, uint32_t size, uint32_t crc,
                               std::function<void(std::optional<std::string>)> answer) {
     if (client.owner.ConfirmDownload_CIO(name, size, crc)) return;
-    const std::string title =
-        StrFormat("Download %s (%u bytes)", QuestionPiece(name, kLongestShownFileName).c_str(), size);
-    AskUser(title, "", {}, name, static_cast<uint8_t>(QuestionFlag::kEcho),
+    InputPrompt question{
+        .title = StrFormat("Download %s (%u bytes)", QuestionPiece(name, kLongestShownFileName).c_str(), size),
+        .fallback = std::string(name),
+        .flags = static_cast<uint8_t>(QuestionFlag::kEcho),
+        .callback =
             [answer = std::move(answer)](std::string_view chosen) {
                 answer(chosen.empty() ? std::nullopt : std::optional(std::string(chosen)));
-            });
+            },
+        // The name is the world's: taken for a command, it is the world's word.
+        .worldsFallback = true};
+    AskQuestion(std::move(question));
 }
 
 void Console::ConfirmReplaceFile(std::string_view path, std::function<void(bool)> answer) {

@@ -21,6 +21,8 @@ void HandleAlert(ZalkClientCore& client, const NetMsg& message) {
     const std::optional<to_client::Alert> alert = ReadMessage<to_client::Alert>(client, message);
     if (!alert) return;
     const std::vector<std::string> buttons(alert->buttons.begin(), alert->buttons.end());
+    // Its buttons are the world's word, the first of which an empty line takes.
+    const WorldsWord spoken(client);
     client.console.ShowAlert(alert->message, alert->title, buttons, static_cast<int32_t>(alert->request));
 }
 

@@ -265,9 +265,6 @@ void HandleReconnect(ZalkClientCore& client, const NetMsg&) {
 /// The hub's worlds that a world may send its players on to.
 constexpr std::string_view kHubWorldPrefix = "Orvak.world.";
 
-/// The schemes of the web addresses that a world's link may lead to; a link of any other scheme, "javascript:" or
-/// "data:" among them, is for no browser to open on a world's word.
-constexpr std::string_view kWebSchemes[] = {"http", "https"};
 constexpr uint32_t kHighestPort = 65535;
 
 /// A port that a world can listen on: decimal digits alone, and no more than the highest port.
@@ -275,11 +272,6 @@ bool IsPortNumber(std::string_view port) {
     if (port.empty() || !std::ranges::all_of(port, IsAsciiDigit)) return false;
     const ParsedNumber<uint32_t> number = ParseU32(port);
     return number.length == port.size() && number.value >= 1 && number.value <= kHighestPort;
-}
-
-bool IsWebAddress(const UrlParts& address) {
-    return std::ranges::any_of(
-        kWebSchemes, [&](std::string_view scheme) { return EqualsNoCase(address.scheme.value_or(""), scheme); });
 }
 
 bool IsOfferedWorldLink(const UrlParts& address) {
