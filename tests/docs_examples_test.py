@@ -2,20 +2,27 @@
 """The examples of docs/qx.md run as they stand: each block marked `qx` is compiled and, where a block marked `log`
 follows it, run, and what the world logs must be that block, line for line. A `qxs` block is the client script
 keys.qxs beside the examples, and each picture or sound that an example names is made for it as a plain tile or an
-empty file: docs_examples_test.py PROGRAM_FOLDER"""
+empty file. An example that reaches a database server at 127.0.0.1:3306 reaches one of the test's own instead, with the
+database, user and password that the page gives; where no server can be had it is only compiled, and under CI it
+fails: docs_examples_test.py PROGRAM_FOLDER"""
 
+import contextlib
+import os
 import re
 import sys
 import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-sys.path[:0] = [str(ROOT / "tests" / "language"), str(ROOT / "tests" / "client")]
+sys.path[:0] = [str(ROOT / "tests" / "language"), str(ROOT / "tests" / "client"), str(ROOT / "tests" / "support")]
 import run  # noqa: E402
+from mariadb_server import MariaDbServer, Unavailable  # noqa: E402
 from pravik_window_test import write_png  # noqa: E402
 
 BLOCK = re.compile(r"^```(qxs?|log)\n(.*?)^```$", re.MULTILINE | re.DOTALL)
 FILE_NAME = re.compile(r"'([\w.-]+\.(?:png|ogg|wav))'")
+SQL_PLACE = "127.0.0.1:3306"
+SQL_LOGIN = ("shop", "shopkeeper", "secret")
 
 
 def examples(text):
@@ -47,9 +54,33 @@ def write_example(folder, number, body, log, script):
     return source
 
 
+def sql_server(found, stack):
+    """The port of a server for the examples that reach one, or None when none could be had."""
+    if not any(SQL_PLACE in body for body, _ in found):
+        return None
+    try:
+        return stack.enter_context(MariaDbServer(*SQL_LOGIN)).port
+    except Unavailable as why:
+        if os.environ.get("CI") == "true":
+            raise
+        print(f"only compiling the examples that reach a database server: {why}")
+        return None
+
+
 def main(programs):
     programs = Path(programs).resolve()
     found, script = examples((ROOT / "docs" / "qx.md").read_text())
+    with contextlib.ExitStack() as stack:
+        port = sql_server(found, stack)
+        for example in filter(lambda example: SQL_PLACE in example[0], found):
+            if port:
+                example[0] = example[0].replace(SQL_PLACE, f"127.0.0.1:{port}")
+            else:
+                example[1] = None
+        return run_examples(programs, found, script)
+
+
+def run_examples(programs, found, script):
     failures = 0
     for number, (body, log) in enumerate(found, 1):
         with tempfile.TemporaryDirectory(prefix="orvak-docs-") as folder:

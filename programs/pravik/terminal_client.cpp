@@ -42,6 +42,9 @@ constexpr std::chrono::seconds kMostQuietWait{1};
 constexpr std::string_view kQuitCommand = ".quit";
 /// How long a world may take to close the link once the player quits, before pravik leaves it.
 constexpr std::chrono::seconds kMostQuitWait{3};
+/// How long a ".quit" typed behind other lines waits for the session to begin, so that the lines before it are typed
+/// into the session first. A world that has not begun it by then is left without them.
+constexpr std::chrono::seconds kMostStartWaitAfterQuit{2};
 /// The line that answers a question with no value.
 constexpr std::string_view kNoAnswer = ".none";
 
@@ -112,6 +115,7 @@ bool TerminalClient::Run(std::optional<std::string_view> address, const std::str
     heardLines.Abort();
     frames.Abort();
     answerWait.Abort();
+    quitBeforeStart.Abort();
     quiet.Abort();
     quietLimit.Abort();
     quitWait.Abort();
@@ -164,6 +168,7 @@ void TerminalClient::CheckSession() {
     if (LoginPromptIsOn() && !ended) return;
     startedInto = std::exchange(awaitedAddress, std::nullopt);
     answerWait.Abort();
+    quitBeforeStart.Abort();
     if (ended) return EndStartedSession();
     AwaitQuiet();
 }
@@ -204,6 +209,13 @@ void TerminalClient::Quit() {
         });
     }
     StartShutdown();
+}
+
+void TerminalClient::BoundStartByQuit() {
+    if (quitBeforeStart.IsRunning()) return;
+    quitBeforeStart.Start(kMostStartWaitAfterQuit, TimerMode::kOneShot, [this] {
+        if (awaitedAddress) Quit();
+    });
 }
 
 void TerminalClient::EndWithoutGoodbye() {
@@ -342,6 +354,7 @@ void TerminalClient::TakeLine(std::string_view line) {
     // Once the session is over, what is typed is meant for nobody, least of all the console's address prompt.
     if (sessionOver || quitting) return;
     if (awaitedAddress || quiet.IsRunning() || sessionEndCheck.IsRunning()) {
+        if (quits && awaitedAddress) BoundStartByQuit();
         heldLines.emplace_back(line);
         return;
     }

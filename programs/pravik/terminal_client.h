@@ -66,6 +66,9 @@ private:
     /// Ends pravik for the player, forgetting the lines typed ahead; the client closes the link first, for a few
     /// seconds at most, or at once when asked a second time or while the session has yet to begin.
     void Quit();
+    /// A ".quit" is held behind other lines before the session has begun: a session that has not begun within a
+    /// moment is not waited for, and pravik quits.
+    void BoundStartByQuit();
     /// Ends pravik without waiting for the world to close the link, unless it is a world that pravik runs.
     void EndWithoutGoodbye();
     void GiveUpSession(std::string_view reason);
@@ -385,6 +388,8 @@ private:
     orvak::GlobalTimer quiet;
     /// Runs while a line typed ahead waits: a world that never falls silent still gets it, in a while.
     orvak::GlobalTimer quietLimit;
+    /// Runs while a ".quit" typed behind other lines waits for the session to begin.
+    orvak::GlobalTimer quitBeforeStart;
     bool linkAsked = false;
     /// The address given on the command line, once its session has begun; pravik ends with it. A world's link that
     /// the console follows takes its place.

@@ -330,9 +330,36 @@ def refusals_and_lines_typed_ahead(programs, home):
             assert "Welcome, Cy." in ran.stdout, ran.stdout
             for prompt in ("Key", "Password>", "URL"):
                 assert prompt not in ran.stdout, ran.stdout
+            # A ".quit" behind them is taken in its turn, once the lines before it have been typed.
+            ran = subprocess.run([Path(programs, "pravik"), f"orvak://127.0.0.1:{port}"], input="Di\n.quit\n",
+                                 capture_output=True, text=True, env=home, timeout=60)
+            assert ran.returncode == 0 and "Welcome, Di." in ran.stdout, ran
         finally:
             server.terminate()
             server.wait()
+        quit_while_a_world_says_nothing(programs, home)
+
+
+def quit_while_a_world_says_nothing(programs, home):
+    """A ".quit" typed behind another line, at a terminal or on a pipe, ends pravik within a few seconds while the world
+    that it connects to takes the link and never begins the session."""
+    with socket.socket() as silent:
+        silent.bind(("127.0.0.1", 0))
+        silent.listen()
+        address = f"orvak://127.0.0.1:{silent.getsockname()[1]}"
+        for typed in (False, True):
+            player = Pravik(programs, home, address, typed=typed)
+            link, _ = silent.accept()
+            player.read("connected")
+            started = time.monotonic()
+            player.type("look")
+            player.type(".quit")
+            assert player.process.wait(timeout=30) == 0, typed
+            assert time.monotonic() - started < 3, (typed, time.monotonic() - started)
+            link.close()
+            if player.output is not None:
+                os.close(player.output)
+                os.close(player.screen)
 
 
 REACH_WORLD = """/turf

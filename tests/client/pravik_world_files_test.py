@@ -3,8 +3,8 @@
 next run at its address, and gone once the world exports nothing, which no world at another address reads, changes or
 deletes, whatever it claims to be; a file that a world offers to save, which asks before it replaces one and is
 written under the name that the question showed; a cache file that stays within its bound; and a world that renames
-itself before each export, which leaves at its address no more savefiles than their bound; a world file that the
-player opens in a session, which plays, and none that a world leads to:
+itself before each export, which leaves at its address no more savefiles than their bound, nor at any spelling of
+that address; a world file that the player opens in a session, which plays, and none that a world leads to:
 pravik_world_files_test.py PROGRAM_FOLDER"""
 
 import contextlib
@@ -294,6 +294,45 @@ def a_world_that_renames_itself_keeps_few_savefiles(programs, home):
         assert len(kept) == SAVEFILES_BOUND and all(name.startswith("world-grow") for name in kept), kept
 
 
+# A world that renames itself, exports a savefile and sends the player back to itself under the next spelling of its
+# address, as often as the client follows such links in a row. PORT is the world's port.
+HOPPING_WORLD = """var/global/list/spellings = list("127.0.0.01", "127.1", "0x7f.0.0.1", "2130706433", "localhost")
+var/global/visits = 0
+
+/mob/Login()
+\t..()
+\tvar/n = ++visits
+\tworld.name = "hop[n]"
+\tvar/savefile/S = new
+\tS["x"] << world.name
+\tsrc << "Exported [world.name]: [client.Export(S)]."
+\tif(n > spellings.len)
+\t\tsrc << "Back home."
+\telse
+\t\tsrc << link("orvak://[spellings[n]]:PORT")
+"""
+
+
+def a_world_at_many_spellings_of_its_address_keeps_one_place(programs, home):
+    """Every spelling of one address leads to the savefiles of that address: a world that sends the player back to
+    itself under other spellings keeps no more savefiles than one place holds."""
+    with tempfile.TemporaryDirectory() as folder:
+        port = free_port()
+        server, port = host(programs, folder, world=HOPPING_WORLD.replace("PORT", port), port=port)
+        try:
+            player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
+            seen = player.read("Back home.")
+            player.quit()
+        finally:
+            server.terminate()
+            server.wait()
+        assert seen.count(": 1.") == 6 and ": 0." not in seen, seen
+        places = {path.parent.name for path in Path(home["XDG_DATA_HOME"]).rglob("world-hop*.sav")}
+        kept = sorted(path.name for path in Path(home["XDG_DATA_HOME"]).rglob("world-hop*.sav"))
+        print(f"savefiles kept after 6 exports at 6 spellings of one address: {len(kept)} in {len(places)} folder")
+        assert places == {f"address-127.0.0.1-{port}"} and kept == [f"world-hop{n}.sav" for n in range(3, 7)], kept
+
+
 LOCAL_WORLD = """/mob/Login()
 \t..()
 \tsrc << "In the local world."
@@ -384,6 +423,7 @@ def main(programs):
         a_download_is_written_under_the_name_that_the_question_shows(programs, home)
         the_cache_file_stays_within_its_bound(programs, home)
         a_world_that_renames_itself_keeps_few_savefiles(programs, home)
+        a_world_at_many_spellings_of_its_address_keeps_one_place(programs, home)
         a_world_file_opened_in_a_session(programs, home)
 
 

@@ -702,6 +702,18 @@ class Surroundings(unittest.TestCase):
             shutil.rmtree(self.game / "copy")
             (self.game / "tree.zip").unlink()
 
+    def test_a_file_longer_than_a_text_is_refused_before_it_is_read(self):
+        with open(self.game / "huge.txt", "wb") as huge:
+            huge.truncate(3 << 30)
+        (self.game / "lines.txt").write_bytes(b"a\r\nb\r")
+        refusal = "file too large for a text: 3221225472 bytes, where a text holds at most 2147483647"
+        started = time.monotonic()
+        log = self.log_of(["var/savefile/scratch = new", 'TRY(file2text("huge.txt"))', 'TRY(file2text(file("huge.txt")))',
+                           'TRY(scratch.ImportText("/", file("huge.txt")))', 'TRY(file2text("lines.txt"))',
+                           'TRY(scratch.ImportText("/", file("lines.txt")))'])
+        self.assertLess(time.monotonic() - started, 5)
+        self.assertEqual(log, [refusal] * 3 + ["a", "b", "1"])
+
     def test_a_database_with_a_named_pipe_beside_it_does_not_open_and_the_world_goes_on(self):
         endings = ["-journal", "-wal", "-shm"]
         for index, ending in enumerate(endings):

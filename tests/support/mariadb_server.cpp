@@ -62,6 +62,7 @@ std::string Quoted(const std::string& text) {
 
 MariaDbServer::~MariaDbServer() {
     if (process <= 0) return;
+    Resume();
     kill(process, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kStopTime;
     while (IsRunning(process) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
@@ -149,6 +150,15 @@ std::optional<std::string> MariaDbServer::Launch(const std::string& program) {
         std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;
+}
+
+void MariaDbServer::Pause() {
+    if (process > 0 && !paused) paused = kill(process, SIGSTOP) == 0;
+}
+
+void MariaDbServer::Resume() {
+    if (paused) kill(process, SIGCONT);
+    paused = false;
 }
 
 std::string MariaDbServer::Identifier() const {

@@ -27,6 +27,10 @@ public:
     /// Why it could not start, or nothing once it is ready for connections.
     std::optional<std::string> Start();
 
+    /// Stops the server's process where it stands, as a machine that no longer answers, and lets it go on again.
+    void Pause();
+    void Resume();
+
     /// "dbi:mysql:shop:127.0.0.1:<port>".
     std::string Identifier() const;
     uint16_t Port() const { return port; }
@@ -40,6 +44,7 @@ private:
     TempFolder folder;
     uint16_t port = 0;
     pid_t process = -1;
+    bool paused = false;
 };
 
 /// Tests against a real server. Without the server's programs a test fails under CI, and is skipped elsewhere.

@@ -13,6 +13,7 @@
 #include "builder/maps/map_file.h"
 #include "builder/maps/map_reader.h"
 #include "utils/files/files.h"
+#include "world_format/records/world_file_hold.h"
 
 namespace orvak::builder {
 namespace {
@@ -44,15 +45,27 @@ void OpenResourceFile(Compilation& compilation, const std::string& path) {
     compilation.resources->folders = ListResourceFolders(compilation.lexer);
 }
 
+void ReportFileInUse(Compilation& compilation, const std::string& name) {
+    compilation.report.Error(nullptr, "'%s' is in use by a running world or another build: stop it, then build again",
+                             name.c_str());
+}
+
 /// A resource file that a running world has open cannot take what the build packs, and a world file written without
 /// those resources would lack them: the build ends here, with an error that says why, rather than as a success that
 /// misses files or names them as missing.
 bool HoldResourceFile(Compilation& compilation, const std::string& name) {
     Cache& cache = compilation.resources->table.MainCache();
     if (cache.BeginBatch()) return true;
-    compilation.report.Error(nullptr, "'%s' is in use by a running world or another build: stop it, then build again",
-                             name.c_str());
+    ReportFileInUse(compilation, name);
     return false;
+}
+
+/// A world with no resources holds no resource file, but it holds its world file: the build refuses that as well, so
+/// that a project is never built while its world runs, whatever it has.
+std::unique_ptr<platform::LockFile> HoldWorldFileAlone(Compilation& compilation, const std::string& name) {
+    std::unique_ptr<platform::LockFile> hold = orvak::HoldWorldFile(name, platform::LockMode::kExclusive);
+    if (!hold && IsFile(name)) ReportFileInUse(compilation, name);
+    return hold;
 }
 
 void PrepareTree(Compilation& compilation, const std::string& symbolPath) {
@@ -147,6 +160,9 @@ void GenerateWorld(Compilation& compilation, const std::string& baseName) {
     OpenResourceFile(compilation, resourceFile);
     const ResourceBatch batch(*compilation.resources);
     if (!HoldResourceFile(compilation, resourceFile)) return;
+    const std::string worldFile = baseName + kWorldExtension;
+    const std::unique_ptr<platform::LockFile> worldHold = HoldWorldFileAlone(compilation, worldFile);
+    if (!worldHold && IsFile(worldFile)) return;
     LoadProjectResources(compilation);
     compilation.diagnostics.generationErrors = 0;
     PrepareTree(compilation, baseName + kSymbolExtension);

@@ -40,6 +40,14 @@ std::string_view HostOrLocal(std::string_view host) {
     return host.empty() ? "localhost" : host;
 }
 
+/// The place of the savefiles of the world at the numeric address and port that the link reached; none when the
+/// system no longer knows them.
+std::string ReachedSavefilePlace(const ClientSocket& link) {
+    const std::optional<SocketAddress> peer = link.GetPeerAddress();
+    if (!peer) return {};
+    return AddressSavefilePlace(peer->HostText(), std::to_string(peer->port));
+}
+
 }  // namespace
 
 void GameLink::HandleMsg(NetMsg& message) {
@@ -131,6 +139,7 @@ GameConnection::~GameConnection() {
 
 void GameConnection::DestroyLink() {
     savefilePlace.clear();
+    spelledSavefilePlace.clear();
     if (!link) return;
     RefPtr<GameLink> old = std::move(link);
     old->Forget();
@@ -149,7 +158,8 @@ void GameConnection::ConnectWorldAddress(std::string_view host, std::optional<st
     const std::string_view shownHost = HostOrLocal(host);
     client.owner.WorldUrl_CIO(StrCat("orvak://", shownHost, port ? StrCat(":", *port) : std::string()));
     ReplaceLink(new GameLink(*this));
-    savefilePlace = AddressSavefilePlace(shownHost, port.value_or(""));
+    // The place itself waits for the address that the link reaches.
+    spelledSavefilePlace = AddressSavefilePlace(shownHost, port.value_or(""));
     link->Connect(shownHost, port.value_or(""));
 }
 
@@ -268,6 +278,7 @@ void GameConnection::LinkConnected() {
     keepAddresses = false;
     linkConnected = true;
     lastGoodbye.reset();
+    if (!spelledSavefilePlace.empty()) savefilePlace = ReachedSavefilePlace(*link);
     // The chain has reached its world.
     following = false;
     hopCount = 0;

@@ -73,10 +73,15 @@ public:
     /// Drops the link at once, without telling anybody.
     void DestroyLink();
     GameLink* Link() const { return link.Get(); }
-    /// Where the player reached the world of the link, as its savefiles are kept (`AddressSavefilePlace`): set as the
-    /// link is made, from what the client itself connects to, and never from what the world says. Empty for a link to
-    /// a terminal host or an IRC server, and while there is no link.
+    /// Where the player reached the world of the link, as its savefiles are kept (`AddressSavefilePlace`): from what
+    /// the client itself connects to, and never from what the world says. For a world's address it is the numeric
+    /// address and port that the link reached, set once it has connected, so that every spelling of one address names
+    /// one place; for a world file that the client runs, that file, set as the link is made. Empty for a link to a
+    /// terminal host or an IRC server, and while there is no link.
     const std::string& SavefilePlace() const { return savefilePlace; }
+    /// The place that earlier clients named by the world's address as it was spelled, whose savefiles move to
+    /// `SavefilePlace`; empty unless the link is to a world's address.
+    const std::string& SpelledSavefilePlace() const { return spelledSavefilePlace; }
     /// Stops the installation of a hub game that this connection waits for.
     void CancelHubDownload();
     /// A link that has connected and not closed.
@@ -291,6 +296,7 @@ private:
     ZalkClientCore& client;
     RefPtr<GameLink> link;
     std::string savefilePlace;
+    std::string spelledSavefilePlace;
     /// The link of this attempt has connected.
     bool linkConnected = false;
     std::optional<std::string> savedAddressText;

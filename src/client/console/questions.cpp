@@ -68,7 +68,10 @@ void DoubleAmpersands(std::string& text) {
 }
 
 /// The choice that an answer gives: the one that it spells, then one in another case, then the one that it names best
-/// as a typed name is taken, with its words whole but the last, which may be cut short ("n" for "No").
+/// as a typed name is taken, with its words whole but the last, which may be cut short ("n" for "No"). Choices were
+/// once to be spelt whole, "b" refused for "Banana": they are taken as a world's terminal link and the browser's
+/// questions take them, and as every other name that a player types is, so that no way of playing asks more of the
+/// player.
 std::optional<std::string> ChoiceNamed(std::span<const std::string> choices, std::string_view answer) {
     if (std::ranges::find(choices, answer) != choices.end()) return std::string(answer);
     const auto alike =

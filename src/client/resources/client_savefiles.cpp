@@ -1,6 +1,8 @@
 #include "client/resources/client_savefiles.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "client/zalk_client_core.h"
 #include "platform/files/file_system.h"
@@ -33,16 +35,43 @@ bool IsPlainPort(std::string_view port) {
     return !port.empty() && std::ranges::all_of(port, IsAsciiDigit);
 }
 
-bool IsPlainFile(const std::string& path) {
+bool IsKind(const std::string& path, platform::FileKind kind) {
     const std::optional<platform::FileInfo> info = platform::Stat(path, platform::Links::kKeep);
-    return info && info->kind == platform::FileKind::kFile;
+    return info && info->kind == kind;
 }
 
-/// Moves a savefile that the key's folder itself holds under that name into its place, unless the place has one.
-void AdoptUnplacedSavefile(const std::string& keyFolder, const std::string& name, const std::string& path) {
-    const std::string unplaced = StrCat(keyFolder, "/", name);
-    if (IsFile(path) || !IsPlainFile(unplaced) || !CreatePathTo(path)) return;
+/// Moves a savefile kept at `unplaced` by an earlier client into its place, unless the place has one.
+void AdoptUnplacedSavefile(const std::string& unplaced, const std::string& path) {
+    if (unplaced == path || IsFile(path) || !IsKind(unplaced, platform::FileKind::kFile) || !CreatePathTo(path)) return;
     static_cast<void>(RenameFile(unplaced, path));
+}
+
+bool IsPlaceName(std::string_view name) {
+    return name.starts_with(kAddressPrefix) || name.starts_with(kWorldFilePrefix);
+}
+
+/// The folders, within `folder`, that are real folders and not links to them.
+std::vector<std::string> RealFoldersIn(const std::string& folder, bool (*wanted)(std::string_view name)) {
+    std::vector<std::string> folders;
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+        if (!entry.isFolder || !wanted(entry.name)) continue;
+        std::string path = StrCat(folder, "/", entry.name);
+        if (IsKind(path, platform::FileKind::kFolder)) folders.push_back(std::move(path));
+    }
+    return folders;
+}
+
+/// Every place of every key's folder.
+std::vector<std::string> AllSavefilePlaces(const std::string& keyInfo) {
+    std::vector<std::string> places;
+    for (const std::string& keyFolder : RealFoldersIn(keyInfo, [](std::string_view) { return true; })) {
+        std::ranges::move(RealFoldersIn(keyFolder, IsPlaceName), std::back_inserter(places));
+    }
+    return places;
+}
+
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of('/'));
 }
 
 }  // namespace
@@ -74,13 +103,24 @@ std::optional<std::string> ClientSavefilePath(ZalkClientCore& client) {
     const std::string keyFolder = StrCat(folder, "/", ToCkey(std::string_view(key).substr(0, kKeyNameChars)));
     const std::string name = ClientSavefileName(client.connection.worldValue, client.connection.worldName);
     std::string path = StrCat(keyFolder, "/", place, "/", name);
-    AdoptUnplacedSavefile(keyFolder, name, path);
+    AdoptUnplacedSavefile(StrCat(keyFolder, "/", name), path);
+    if (const std::string& spelled = client.connection.SpelledSavefilePlace(); !spelled.empty()) {
+        AdoptUnplacedSavefile(StrCat(keyFolder, "/", spelled, "/", name), path);
+    }
     return path;
 }
 
-void KeepSavefilePlaceInBound(const std::string& path) {
-    KeepNewestFiles(path.substr(0, path.find_last_of('/')), path,
-                    {.files = kKeptSavefilesInPlace, .bytes = kKeptSavefilesInPlace * kLargestSavefile});
+void KeepSavefilesInBound(const std::string& path) {
+    const std::string place = FolderOf(path);
+    KeepNewestFiles(place, path, {.files = kKeptSavefilesInPlace, .bytes = kKeptSavefilesInPlace * kLargestSavefile});
+    const std::string keyInfo = GetKeyInfoPath();
+    if (keyInfo.empty() || !path.starts_with(keyInfo + "/")) return;
+    const std::vector<std::string> places = AllSavefilePlaces(keyInfo);
+    KeepNewestFiles(places, path, {.files = kKeptSavefiles, .bytes = kKeptSavefileBytes});
+    // A place left empty is no longer anybody's; removing it keeps the key's folder from filling with names.
+    for (const std::string& other : places) {
+        if (other != place) static_cast<void>(platform::RemoveEmptyFolder(other));
+    }
 }
 
 }  // namespace orvak::client

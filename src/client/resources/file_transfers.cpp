@@ -110,7 +110,7 @@ bool SaveClientSavefile(ZalkClientCore& client, const NetFile& file) {
         ClientPrintf("The world's savefile holds %llu bytes, and a savefile may hold %llu at most.\n",
                      static_cast<unsigned long long>(size), static_cast<unsigned long long>(kLargestSavefile));
     } else if (client.resources.DumpResourceToFile(file.crc, *path)) {
-        KeepSavefilePlaceInBound(*path);
+        KeepSavefilesInBound(*path);
         return true;
     }
     ClientPrintf("Failed to save client-side savefile\n");

@@ -274,9 +274,9 @@ bool Player::ChangeColors(IconOp& op, QXIcon& icon, std::span<const IconOpValue>
 
 bool Player::Blend(IconOp& op, QXIcon& icon, const IconOpValue& operand) {
     const auto mode = static_cast<IconBlendMode>(op.operands.ReadU8());
-    if (const auto* color = std::get_if<ColRGBA>(&operand)) {
-        return IsIconBlendMode(mode) && (layoutOnly || BlendIconColor(icon, *color, mode));
-    }
+    // A mode that is none of the blends leaves the target as it is, its layout too.
+    if (!IsIconBlendMode(mode)) return false;
+    if (const auto* color = std::get_if<ColRGBA>(&operand)) return layoutOnly || BlendIconColor(icon, *color, mode);
     const auto [x, y] = op.opcode == kBlendAt ? ReadShorts<2>(op.operands) : std::array{1, 1};
     const RefPtr<QXIcon> other = IconOf(operand);
     return other && BlendIcons(icon, *other, mode, x, y, layoutOnly);

@@ -58,6 +58,10 @@ void HttpClient::SendNext() {
     }
 }
 
+bool HttpClient::MayConnectTo(const SocketAddress& found) {
+    return queue.empty() || queue.front()->MayConnectTo(found);
+}
+
 void HttpClient::Disconnected() {
     const std::optional<Server> lost = std::exchange(server, std::nullopt);
     if (!lost) return;

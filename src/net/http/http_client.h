@@ -27,6 +27,8 @@ protected:
     /// Beside the request's own `Completed`.
     virtual void RequestFinished(HttpRequest&) {}
 
+    /// The request that the connection is for says.
+    bool MayConnectTo(const SocketAddress& found) override;
     void Connected() override { SendNext(); }
     void Disconnected() override;
     bool ReadMessages() override;

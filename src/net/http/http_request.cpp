@@ -35,6 +35,7 @@ void HttpRequest::SetUrl(std::string_view text, bool alsoAsFirst) {
 void HttpRequest::SetOutputFile(UniqueFile file) {
     fileSink.SetFile(std::move(file));
     sink = Sink::kFile;
+    tmpFileNeeded = false;
 }
 
 void HttpRequest::Start() {
@@ -45,8 +46,9 @@ void HttpRequest::Start() {
         askClose = true;
     }
     if (sink == Sink::kUnset) {
-        // Without the file the body waits in memory, and the request fails when it is found to have gone nowhere.
-        fileSink.UseTmpFile();
+        // The file is made once something is to go into it, so that a request that waits for its server, or is never
+        // answered, holds no file meanwhile.
+        tmpFileNeeded = true;
         sink = Sink::kFile;
     } else if (Response().bodyReceived > 0) {
         body.clear();
@@ -116,10 +118,16 @@ void HttpRequest::StoreBody(std::string_view bytes) {
     if (sink == Sink::kMemory) {
         body += bytes;
     } else {
+        MakeTmpFileIfNeeded();
         fileSink.Add(bytes);
         if (fileSink.HasWriteError()) return FailToStore();
     }
     if (Response().contentLength) Progress(fileName, *Response().contentLength, Response().bodyReceived);
+}
+
+void HttpRequest::MakeTmpFileIfNeeded() {
+    // Without the file the body waits in memory, and the request fails when it is found to have gone nowhere.
+    if (std::exchange(tmpFileNeeded, false)) fileSink.UseTmpFile();
 }
 
 void HttpRequest::FailToStore() {
@@ -162,6 +170,7 @@ void HttpRequest::Conclude() {
     parser.EndOfInput();
     sent = false;
     if (sink != Sink::kFile || Error() != HttpError::kNone) return;
+    MakeTmpFileIfNeeded();
     fileSink.Flush();
     if (fileSink.HasWriteError() || !fileSink.PeekAtFile()) FailToStore();
 }

@@ -8,6 +8,7 @@
 
 #include "net/http/http_terms.h"
 #include "net/http/response_parser.h"
+#include "platform/io/sockets.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/containers/ref_counted.h"
 #include "utils/files/string_to_file.h"
@@ -69,6 +70,9 @@ protected:
     virtual void Completed() {}
     /// For a body whose length was given.
     virtual void Progress(const std::string& /*fileName*/, uint64_t /*length*/, uint64_t /*received*/) {}
+    /// Once the address of the server, or of one that it redirects to, is found, before a connection is opened to it:
+    /// false fails the request as a server that cannot be reached does.
+    virtual bool MayConnectTo(const platform::SocketAddress& /*found*/) { return true; }
 
 private:
     friend class HttpClient;
@@ -81,6 +85,7 @@ private:
     void StoreBody(std::string_view bytes);
     bool PassesBodyLimit(uint64_t length) const;
     void FailAsTooLarge();
+    void MakeTmpFileIfNeeded();
     void FailToStore();
     void DeriveFileName();
     bool FollowRedirect();
@@ -97,6 +102,7 @@ private:
     ResponseParser parser;
     std::string fileName;
     Sink sink = Sink::kUnset;
+    bool tmpFileNeeded = false;  ///< The body goes to a temporary file, which has yet to be made.
     StringToFile fileSink;
     std::string body;
 };

@@ -46,39 +46,22 @@ LookupId ClientSocket::Connect(std::string_view host, std::string_view port, std
     const std::string portText(port);
     name = linkName ? std::string(*linkName) : StrCat(host, ":", port);
 
-    if (lookup != kNoLookup) CloseNow();
+    if (connecting.IsLookingUp()) CloseNow();
     ReleaseConnection();
     state = LinkState::kOpen;
     socketHandedOver = false;
 
-    const uint32_t thisAttempt = attempt;
-    const auto onFound = [this, thisAttempt](std::optional<SocketAddress> found) {
-        if (attempt == thisAttempt) LookupDone(found);
+    const auto onFound = [this](const SocketAddress& peer) {
+        if (deleteWhenFree) return ConnectAttempt::Found::kDrop;
+        if (!MayConnectTo(peer)) return ConnectAttempt::Found::kRefuse;
+        firstAddress = peer.HostText();
+        return ConnectAttempt::Found::kConnect;
     };
-    const LookupId started = sockets.GetSocketAddress(hostText, portText, onFound, this);
-    if (started != kNoLookup) lookup = started;
-    return started;
-}
-
-void ClientSocket::LookupDone(std::optional<SocketAddress> found) {
-    TraceCheckpoint();
-    const RefPtr keepAlive(this);
-    lookup = kNoLookup;
-    if (deleteWhenFree) return;
-    if (!found) return CloseNow();
-
-    firstAddress = found->HostText();
-    if (!TimeLib::IsNullTime(connectTimeout)) {
-        connectTimer.Start(connectTimeout, TimerMode::kOneShot, [this] { CloseNow(); });
-    }
-    const auto onConnected = [this](SocketId connected) { ConnectDone(connected); };
-    const SocketId pending = sockets.OpenClientSocket(*found, name, onConnected, this, source);
-    if (pending != kNoSocket) connectSocket = pending;
+    return connecting.Start(hostText, portText, name, onFound, [this](SocketId connected) { ConnectDone(connected); });
 }
 
 void ClientSocket::ConnectDone(SocketId connected) {
     TraceCheckpoint();
-    connectSocket = kNoSocket;
     if (deleteWhenFree) return sockets.CloseSocket(connected);
     Attach(connected, sockets.GetSocketIPAddress(connected));
 }
@@ -149,7 +132,7 @@ void ClientSocket::CloseNow() {
 void ClientSocket::Abort() {
     WriteGatheredBeforeClose();
     sockets.KillSocket(std::exchange(socket, kNoSocket));
-    sockets.KillSocket(std::exchange(connectSocket, kNoSocket));
+    connecting.Abort();
     CloseNow();
 }
 
@@ -169,14 +152,12 @@ void ClientSocket::ShutdownOutput() {
 void ClientSocket::ReleaseSockets() {
     WriteGatheredBeforeClose();
     ++attempt;
-    connectTimer.Abort();
     holdTimer.Abort();
     holding = false;
     output.Clear();
     blockInput.Clear();
     sockets.CloseSocket(std::exchange(socket, kNoSocket));
-    sockets.CloseSocket(std::exchange(connectSocket, kNoSocket));
-    sockets.CancelNSLookup(std::exchange(lookup, kNoLookup));
+    connecting.Cancel();
 }
 
 void ClientSocket::ReleaseConnection() {
@@ -251,7 +232,12 @@ void ClientSocket::ThawCallbacks() {
 }
 
 uint16_t ClientSocket::GetRemotePort() const {
-    return platform::PeerAddress(socket).value_or(SocketAddress()).port;
+    return GetPeerAddress().value_or(SocketAddress()).port;
+}
+
+std::optional<SocketAddress> ClientSocket::GetPeerAddress() const {
+    if (socket == kNoSocket || IsLoopback()) return std::nullopt;
+    return platform::PeerAddress(socket);
 }
 
 void ClientSocket::SetMyAddressFromSocket() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 #include "net/links/block_input.h"
 #include "net/links/byte_queue.h"
+#include "net/links/connect_attempt.h"
 #include "net/links/download_list.h"
 #include "net/links/frame_format.h"
 #include "net/links/link_stats.h"
@@ -63,10 +63,10 @@ public:
     /// unless one is given; an empty one keeps the attempt out of them.
     LookupId Connect(std::string_view host, std::string_view port, std::optional<std::string_view> linkName = {});
     /// The null time is no limit.
-    void SetConnectTimeout(TimeValue timeout) { connectTimeout = timeout; }
+    void SetConnectTimeout(TimeValue timeout) { connecting.SetTimeout(timeout); }
     /// A link to this machine leaves from the loopback address of a world's connections, with the world's standing,
     /// unless it is one of the few that act for the user, or that their peer judges by what they prove.
-    void SetSource(platform::Source from) { source = from; }
+    void SetSource(platform::Source from) { connecting.SetSource(from); }
     /// Takes over a connected socket.
     void Attach(SocketId newSocket, std::string_view newAddress);
     /// Each of the two links must be joined to the other.
@@ -98,7 +98,7 @@ public:
     LinkState State() const { return state; }
     bool IsOpen() const { return state == LinkState::kOpen; }
     bool IsConnected() const { return IsOpen() && socket != kNoSocket; }
-    bool IsConnecting() const { return lookup != kNoLookup || connectSocket != kNoSocket; }
+    bool IsConnecting() const { return connecting.IsUnderway(); }
     bool IsLoopback() const { return IsLoopbackSocket(socket); }
     SocketId Socket() const { return socket; }
     ClientSocket* LoopbackPartner() const { return partner; }
@@ -142,6 +142,8 @@ public:
     const std::string& GetFirstAddress() const { return firstAddress; }
     const std::string& GetName() const { return name; }
     uint16_t GetRemotePort() const;
+    /// The numeric address and port that a connected socket reached; none without one.
+    std::optional<SocketAddress> GetPeerAddress() const;
     void SetMyAddressFromSocket();
 
     // Sending files. The owner passes the messages of a transfer's type to `HandleFileMsg`.
@@ -201,6 +203,9 @@ public:
     LinkStats stats;
 
 protected:
+    /// Once `Connect` has found the address, before a socket is opened for it: false closes the link instead, as an
+    /// address that is not found does.
+    virtual bool MayConnectTo(const SocketAddress& /*found*/) { return true; }
     virtual void Connected() {}
     virtual void Disconnected() {}
     /// Must write something or clear `wantsOutput`.
@@ -246,20 +251,8 @@ protected:
     bool messageSeen = false;
 
 private:
-    enum class ReadStage : uint8_t { kFrameStart, kHeader, kBody, kIgnoredLine, kPolicyLine };
-
-    /// How far the frame or line under way has come.
-    struct ReaderState {
-        ReadStage stage = ReadStage::kFrameStart;
-        std::array<uint8_t, kFrameHeaderSize> header{};  ///< First the sequence number, then the header.
-        uint32_t received = 0;                           ///< Of the part that is being read.
-        uint32_t wireBytes = 0;
-        bool fromBlock = false;  ///< Some of it came out of a compressed block.
-    };
-
     void ReleaseSockets();
     void ReleaseConnection();
-    void LookupDone(std::optional<SocketAddress> found);
     void ConnectDone(SocketId connected);
     void OnSocketEvent(SocketId eventSocket, SocketEvents events);
     SocketEvents WantedEvents() const;
@@ -275,10 +268,10 @@ private:
     bool ReadLine();
     bool BeginBody(NetMsgType type, uint32_t length);
     bool ReadBody();
-    bool TakeMessage(const ReaderState& frame);
-    bool TakeCompressedBlock(const ReaderState& frame);
+    bool TakeMessage(const FrameReadState& frame);
+    bool TakeCompressedBlock(const FrameReadState& frame);
     bool TakeBigHeader();
-    void CountCompression(const ReaderState& frame, uint32_t packedLength, size_t inflatedLength);
+    void CountCompression(const FrameReadState& frame, uint32_t packedLength, size_t inflatedLength);
     bool AbortReading();
 
     bool SendLoopback(const NetMsg& message);
@@ -324,14 +317,10 @@ private:
     std::string firstAddress;
     std::string name;
 
-    LookupId lookup = kNoLookup;
-    SocketId connectSocket = kNoSocket;
+    ConnectAttempt connecting;
     uint32_t attempt = 0;  ///< Grows with each connection, so that a caller can tell when its own has been replaced.
-    TimeValue connectTimeout;
-    platform::Source source = platform::Source::kWorldsLoopback;
-    GlobalTimer connectTimer;
 
-    ReaderState reader;
+    FrameReadState reader;
     NetMsg input;
     BlockInput blockInput;  ///< What a compressed block holds; it is read before the socket.
     int lineCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,18 @@ inline constexpr uint16_t kFrameTypeLimit = 1024;
 
 /// Which frames of a link are numbered.
 enum class SequenceMode : uint8_t { kNone = 0, kIncoming = 1, kOutgoing = 2 };
+
+/// What a link is reading: a frame, or a line that a connection of another kind may begin with.
+enum class ReadStage : uint8_t { kFrameStart, kHeader, kBody, kIgnoredLine, kPolicyLine };
+
+/// How far the frame or line under way has come.
+struct FrameReadState {
+    ReadStage stage = ReadStage::kFrameStart;
+    std::array<uint8_t, kFrameHeaderSize> header{};  ///< First the sequence number, then the header.
+    uint32_t received = 0;                           ///< Of the part that is being read.
+    uint32_t wireBytes = 0;
+    bool fromBlock = false;  ///< Some of it came out of a compressed block.
+};
 
 /// Peers before version 413 simply count.
 uint16_t NextSequenceNumber(uint16_t number, uint32_t ruleVersion);

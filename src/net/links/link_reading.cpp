@@ -184,7 +184,7 @@ bool ClientSocket::ReadBody() {
     if (!Fill(input.MutableBody())) return false;
     messageSeen = true;
     if (input.type == FrameType::kBig) return TakeBigHeader();
-    const ReaderState frame = std::exchange(reader, {});
+    const FrameReadState frame = std::exchange(reader, {});
     return input.type == FrameType::kCompressedBlock ? TakeCompressedBlock(frame) : TakeMessage(frame);
 }
 
@@ -200,7 +200,7 @@ bool ClientSocket::TakeBigHeader() {
     return BeginBody(type, length);
 }
 
-bool ClientSocket::TakeCompressedBlock(const ReaderState& frame) {
+bool ClientSocket::TakeCompressedBlock(const FrameReadState& frame) {
     // Nothing of an earlier block is left, or this frame would have come from it.
     if (frame.fromBlock || !blockInput.Begin(input.Body())) return AbortReading();
     CountCompression(frame, input.Length(), blockInput.Size());
@@ -208,7 +208,7 @@ bool ClientSocket::TakeCompressedBlock(const ReaderState& frame) {
     return true;
 }
 
-bool ClientSocket::TakeMessage(const ReaderState& frame) {
+bool ClientSocket::TakeMessage(const FrameReadState& frame) {
     if (scrambleKey != 0 && !input.Unscramble(scrambleKey)) {
         InternalBugPrinter("Failed to decode message %hu,%u\n", input.type.number, input.Length());
         DecodeFailed();
@@ -226,7 +226,7 @@ bool ClientSocket::TakeMessage(const ReaderState& frame) {
     return true;
 }
 
-void ClientSocket::CountCompression(const ReaderState& frame, uint32_t packedLength, size_t inflatedLength) {
+void ClientSocket::CountCompression(const FrameReadState& frame, uint32_t packedLength, size_t inflatedLength) {
     const uint32_t overhead = frame.wireBytes - packedLength;
     stats.read.Add(
         {.uncompressedBytes = static_cast<uint32_t>(inflatedLength) + overhead, .compressedBytes = frame.wireBytes});

@@ -58,11 +58,6 @@ Descriptor NewSocket() {
 constexpr uint32_t kLoopbackNet = 0x7F000000;
 constexpr uint32_t kLoopbackMask = 0xFF000000;
 
-/// A connection to any loopback address, or to no address at all, reaches this machine itself.
-bool IsThisMachine(uint32_t host) {
-    return host == SocketAddress::kAnyHost || (host & kLoopbackMask) == kLoopbackNet;
-}
-
 /// Binds the socket's own end to the address, leaving its port to be chosen as it connects: the ports of the address
 /// are not used up by sockets that are not connected yet.
 bool LeaveFrom(int fd, uint32_t host) {
@@ -86,6 +81,10 @@ Transfer Failure() {
 }
 
 }  // namespace
+
+bool IsThisMachine(uint32_t host) {
+    return host == SocketAddress::kAnyHost || (host & kLoopbackMask) == kLoopbackNet;
+}
 
 std::string SocketAddress::HostText() const {
     const in_addr native{htonl(host)};

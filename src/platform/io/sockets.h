@@ -28,6 +28,9 @@ struct SocketAddress {
 /// Nothing for a text that is not a numeric address.
 std::optional<uint32_t> ParseDottedHost(std::string_view text);
 
+/// A connection to any loopback address, or to no address at all, reaches this machine itself.
+bool IsThisMachine(uint32_t host);
+
 /// What a read or a write achieved.
 struct Transfer {
     enum class Outcome { kMoved, kWouldBlock, kEnded, kFailed };
@@ -53,6 +56,8 @@ enum class Source : uint8_t {
     kSystemsChoice,
 };
 
+/// 127.0.0.1.
+inline constexpr uint32_t kLoopbackHost = 0x7F000001;
 /// The loopback address of `Source::kWorldsLoopback`.
 inline constexpr uint32_t kWorldsLoopbackHost = 0x7F000002;
 

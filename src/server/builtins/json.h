@@ -11,7 +11,8 @@
 
 namespace orvak::server {
 
-/// How deep containers nest. The writer puts null for what lies deeper, and the reader refuses it.
+/// The deepest level of a value, the whole being at 0: the writer puts null for what lies deeper, and the reader
+/// refuses it, so that what one takes the other gives back whole.
 inline constexpr int kMaxJsonDepth = 20;
 
 inline constexpr std::string_view kJsonNumberKey = "__number__";

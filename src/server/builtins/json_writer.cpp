@@ -24,7 +24,7 @@ public:
     std::string_view Text() const { return output; }
 
     void WriteJsonValue(Value value) {
-        if (value.IsNull() || depth >= kMaxJsonDepth || std::ranges::find(open, value) != open.end()) {
+        if (value.IsNull() || depth > kMaxJsonDepth || std::ranges::find(open, value) != open.end()) {
             output << "null";
         } else if (value.IsString()) {
             WriteString(StringText(value.datum));

@@ -27,6 +27,7 @@
 #include "utils/files/files.h"
 #include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
+#include "world_format/records/world_file_hold.h"
 
 namespace orvak::server {
 namespace {
@@ -166,6 +167,7 @@ void ReportLoadFailure(const LoadingException& failure) {
 
 void LoadWorldFile(const std::string& path, const LoadOptions& options) {
     world.path = path;
+    world.fileHold = HoldWorldFile(path, platform::LockMode::kShared);
     try {
         const std::optional<std::string> bytes = ReadWholeFile(path);
         if (!bytes) {

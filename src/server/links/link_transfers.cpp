@@ -93,6 +93,9 @@ void ServerSideLink::ExpectTopicFile(uint32_t crc) {
     ExpectFile(CacheFor(crc), MessageType::kTopicFile, crc, kNoFileId);
 }
 
+/// An upload of either kind, the short one too, asks the world's `AllowUpload`, which was once asked of the long kind
+/// alone while any other file that a peer offered was taken at once: a file that nothing of the world asked for is
+/// refused, since it would fill the world's cache as the peer chose.
 void ServerSideLink::FileOffered(NetFile& file) {
     const ServerClient* client = Client();
     if (!client || !IsUpload(file)) return AnswerOffer(file, false);

@@ -10,6 +10,7 @@
 #include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/encoders/string_editor.h"
+#include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 #include "world_format/code/fixed_names.h"
@@ -40,7 +41,7 @@ std::string NumberLiteral(float number) {
     if (std::isnan(number)) return kNull;
     if (std::isinf(number)) return number < 0 ? "-1e2000" : "1e2000";
     const int32_t whole = TruncateToInt32(number);
-    return static_cast<float>(whole) == number ? std::to_string(whole) : GeneralNumberText(number);
+    return static_cast<float>(whole) == number ? std::to_string(whole) : RoundTripNumberText(number);
 }
 
 std::string BlobLiteral(ResourceId resource) {

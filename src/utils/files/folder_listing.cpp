@@ -1,6 +1,7 @@
 #include "utils/files/folder_listing.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "platform/files/file_system.h"
@@ -120,7 +121,12 @@ void WalkFileTree::WalkFolder(const std::string& folder, std::string_view namePr
 }
 
 void KeepNewestFiles(const std::string& folder, const std::string& newest, NewestFilesBound bound) {
-    std::vector<KeptFile> files = PlainFilesIn(folder);
+    KeepNewestFiles(std::span(&folder, 1), newest, bound);
+}
+
+void KeepNewestFiles(std::span<const std::string> folders, const std::string& newest, NewestFilesBound bound) {
+    std::vector<KeptFile> files;
+    for (const std::string& folder : folders) std::ranges::move(PlainFilesIn(folder), std::back_inserter(files));
     std::ranges::sort(files, [](const KeptFile& a, const KeptFile& b) {
         if (a.modTime != b.modTime) return a.modTime > b.modTime;
         return a.modNanoseconds > b.modNanoseconds;

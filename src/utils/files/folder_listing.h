@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,8 @@ struct NewestFilesBound {
 /// Removes the plain files of the folder, oldest by their last change first, until the rest fit the bound. `newest`,
 /// the file just written, counts first whatever the clock says, and is never removed.
 void KeepNewestFiles(const std::string& folder, const std::string& newest, NewestFilesBound bound);
+/// The same for the plain files of several folders, which the bound holds together.
+void KeepNewestFiles(std::span<const std::string> folders, const std::string& newest, NewestFilesBound bound);
 
 /// Visits the files of a folder, then those of its sub-folders. Links to folders are not entered.
 class WalkFileTree {

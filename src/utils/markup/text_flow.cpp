@@ -39,7 +39,8 @@ void TextFlow::PutNewline() {
 }
 
 void TextFlow::PutBlank(char blank) {
-    output->PutSpace(blank == '\t' ? "\t" : " ");
+    if (blank == '\t') output->PutSpace("\t");
+    output->PutSpace(" ");
     ForgetSpace();
 }
 

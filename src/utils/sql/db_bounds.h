@@ -12,4 +12,10 @@ inline constexpr std::chrono::seconds kDbConnectBound{5};
 /// For each statement, and for each fetch of a row that the server sends one by one.
 inline constexpr std::chrono::seconds kDbStatementBound{30};
 
+/// The bounds of one driver.
+struct DbBounds {
+    std::chrono::steady_clock::duration connect = kDbConnectBound;
+    std::chrono::steady_clock::duration statement = kDbStatementBound;
+};
+
 }  // namespace orvak

@@ -96,6 +96,8 @@ struct DbOutcome {
     DbResult* result = nullptr;  ///< The caller frees it through the driver.
     uint32_t fieldCount = 0;
     int64_t rowsAffected = -1;  ///< -1 unless a statement without a result set ran.
+    /// The statement failed, but not surely: the server was given it and may still carry it out.
+    bool mayHaveRun = false;
 };
 
 /// A client library behind one interface. World thread only; the library is the process's.

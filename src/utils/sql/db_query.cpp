@@ -4,6 +4,12 @@
 #include "utils/sql/db_error_text.h"
 
 namespace orvak {
+namespace {
+
+/// What the failure of a statement that the server may still carry out adds to the server's words.
+constexpr std::string_view kMayStillRun = " (the statement may still be carried out)";
+
+}  // namespace
 
 DbQuery::~DbQuery() {
     Detach();
@@ -26,6 +32,8 @@ bool DbQuery::Execute(std::optional<std::string_view> sql, DbConnection* on, Cur
     fieldCount = outcome.fieldCount;
     rowsAffected = outcome.rowsAffected;
     if (outcome.code != 0) NoteDriverError(outcome.code);
+    if (outcome.code != 0 && outcome.mayHaveRun)
+        error.text = DescribeDbError(error, driver, connection->handle).append(kMayStillRun);
     return outcome.code == 0;
 }
 

@@ -63,6 +63,7 @@ struct MysqlField {
     X(mysql_insert_id, uint64_t, (MysqlConnection*))                                                                 \
     X(mysql_data_seek, void, (MysqlResult*, uint64_t row))                                                           \
     X(mysql_get_client_info, const char*, ())                                                                        \
+    X(mysql_thread_id, unsigned long, (MysqlConnection*))                                                            \
     X(mysql_options, int, (MysqlConnection*, int option, const void* argument))
 
 // The calls that start the work of one above without waiting for the server, and go on with it when the socket is

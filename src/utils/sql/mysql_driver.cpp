@@ -103,6 +103,9 @@ constexpr const char* kLoginsWithoutTerminal =
 
 /// The library's code for a server that asked for a way of logging in that the connection may not use.
 constexpr int32_t kLoginNotAllowed = 5010;
+/// The library's code for a connection lost while it waited for the answer to a statement, which the server may then
+/// have been given whole.
+constexpr int32_t kLostDuringQuery = 2013;
 
 enum class MysqlProtocol : unsigned int {
     kTcp = 1,
@@ -177,15 +180,16 @@ bool SetTextOption(MysqlClient& client, MysqlConnection* connection, MysqlOption
     return client.mysql_options(connection, static_cast<int>(option), value) == 0;
 }
 
-unsigned int SecondsOf(std::chrono::seconds bound) {
-    return static_cast<unsigned int>(bound.count());
+unsigned int SecondsOf(std::chrono::steady_clock::duration bound) {
+    return static_cast<unsigned int>(std::chrono::ceil<std::chrono::seconds>(bound).count());
 }
 
 /// The library's own timeouts: the bounds of a library that has no stepped calls, and no longer than ours otherwise.
-bool SetBounds(MysqlClient& client, MysqlConnection* connection) {
-    return SetOption(client, connection, MysqlOption::kConnectTimeout, SecondsOf(kDbConnectBound)) &&
-           SetOption(client, connection, MysqlOption::kReadTimeout, SecondsOf(kDbStatementBound)) &&
-           SetOption(client, connection, MysqlOption::kWriteTimeout, SecondsOf(kDbStatementBound));
+bool SetBounds(MysqlClient& client, MysqlConnection* connection, std::chrono::steady_clock::duration connect,
+               std::chrono::steady_clock::duration statement) {
+    return SetOption(client, connection, MysqlOption::kConnectTimeout, SecondsOf(connect)) &&
+           SetOption(client, connection, MysqlOption::kReadTimeout, SecondsOf(statement)) &&
+           SetOption(client, connection, MysqlOption::kWriteTimeout, SecondsOf(statement));
 }
 
 }  // namespace
@@ -194,8 +198,8 @@ std::vector<std::string> MySql_DBDriver::DefaultLibraries() {
     return {"libmariadb.so.3", "libmysqlclient.so.21"};
 }
 
-MySql_DBDriver::MySql_DBDriver(const std::vector<std::string>& libraries)
-    : client(LoadMysqlClient(libraries, loadFailure)) {}
+MySql_DBDriver::MySql_DBDriver(const std::vector<std::string>& libraries, DbBounds bounds)
+    : client(LoadMysqlClient(libraries, loadFailure)), bounds(bounds) {}
 
 MySql_DBDriver::~MySql_DBDriver() = default;
 
@@ -228,42 +232,40 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
                                 std::string_view password, CursorMode, std::string_view, const DbReach& reach) {
     if (!client || !handle) return kIncapable;
     if (!rest) return kInvalid;
-    const std::optional<std::string> database = Copy(TakeIdentifierField(rest));
-    std::optional<std::string> host = Copy(TakeIdentifierField(rest));
+    ServerLogin login;
+    login.database = Copy(TakeIdentifierField(rest));
+    login.host = Copy(TakeIdentifierField(rest));
     ServerPlace place = PlaceOf(TakeIdentifierField(rest));
-    MysqlConnection* connection = ConnectionOf(handle);
-    if (!SetBounds(*client, connection)) return kIncapable;
+    login.port = place.port;
+    login.user = user;
+    login.password = password;
     // The library then refuses a server that asks for a file of this machine, whatever the statement.
-    if (!reach.localFiles && !SetOption(*client, connection, MysqlOption::kLocalInfile, 0)) return kIncapable;
+    login.localFiles = reach.localFiles;
     // A library that cannot be held to them might ask someone on the terminal for a server's sake. Only MariaDB's
     // has the dialog, and the calls that step; the other library has no way of logging in that asks.
-    const char* logins = reach.unattendedLogins ? kUnattendedLogins : kLoginsWithoutTerminal;
-    const bool mayAsk = reach.unattendedLogins || client->hasSteppedCalls;
-    if (!SetTextOption(*client, connection, MysqlOption::kAllowedLogins, logins) && mayAsk) return kLoginRefused;
+    login.allowedLogins = reach.unattendedLogins ? kUnattendedLogins : kLoginsWithoutTerminal;
+    login.loginsRequired = reach.unattendedLogins || client->hasSteppedCalls;
     if (reach.checkSocket) {
         if (place.socket && !(place.socket = reach.checkSocket(*place.socket))) return kSocketRefused;
         const MysqlProtocol protocol = place.socket ? MysqlProtocol::kSocket : MysqlProtocol::kTcp;
-        if (!SetOption(*client, connection, MysqlOption::kProtocol, static_cast<unsigned int>(protocol))) {
-            return kIncapable;
-        }
+        login.protocol = static_cast<unsigned int>(protocol);
     }
+    login.socket = std::move(place.socket);
     // The library would ask the name service itself, and wait on it for as long as that takes; the look-up and the
     // connection share the bound instead.
-    const WaitSpan span = WaitSpan::StartingNow(kDbConnectBound);
-    if (NeedsLookUp(host) && !(host = platform::ResolveNumericBy(*host, span.deadline))) return kHostNotFound;
-    const std::string userText(user);
-    const std::string passwordText(password);
-    if (RealConnect(connection, TextOrNull(host), userText.c_str(), passwordText.c_str(), TextOrNull(database),
-                    place.port, TextOrNull(place.socket), span)) {
-        return 0;
+    const WaitSpan span = WaitSpan::StartingNow(bounds.connect);
+    if (NeedsLookUp(login.host) && !(login.host = platform::ResolveNumericBy(*login.host, span.deadline))) {
+        return kHostNotFound;
     }
-    const auto code = static_cast<int32_t>(client->mysql_errno(connection));
-    if (code == kLoginNotAllowed) return kLoginRefused;
-    return code != 0 ? code : kIncapable;
+    const int32_t code = LogIn(ConnectionOf(handle), login, span, bounds.statement);
+    if (code == 0) logins[ConnectionOf(handle)] = std::move(login);
+    return code;
 }
 
 int32_t MySql_DBDriver::CloseHandle(DbHandle* handle) {
-    if (client && handle) Close(ConnectionOf(handle));
+    if (!client || !handle) return 0;
+    logins.erase(ConnectionOf(handle));
+    Close(ConnectionOf(handle));
     return 0;
 }
 
@@ -275,9 +277,13 @@ DbOutcome MySql_DBDriver::Run(DbHandle* handle, std::string_view sql, CursorMode
     }
     MysqlConnection* connection = ConnectionOf(handle);
     // The statement, its result and its rows share one bound from its start, however the server spreads them out.
-    const WaitSpan span = WaitSpan::StartingNow(kDbStatementBound);
-    if (RealQuery(connection, std::string(sql).c_str(), span) != 0) {
+    WaitSpan span = WaitSpan::StartingNow(bounds.statement);
+    if (RealQuery(connection, std::string(sql).c_str(), span, true) != 0) {
         outcome.code = static_cast<int32_t>(client->mysql_errno(connection));
+        outcome.mayHaveRun = outcome.code == kLostDuringQuery;
+        // A library that waits by itself has let the statement go at its own timeout, and cannot hear whether the
+        // server then stopped it; the server is asked all the same.
+        if (outcome.mayHaveRun && !client->hasSteppedCalls) CancelStatement(connection);
         return outcome;
     }
     const bool stores = mode == CursorMode::kDefault || mode == CursorMode::kStored;
@@ -387,6 +393,38 @@ int32_t MySql_DBDriver::FieldInfo(DbHandle* handle, DbResult* result, uint32_t i
     return 0;
 }
 
+int32_t MySql_DBDriver::LogIn(MysqlConnection* connection, const ServerLogin& login, WaitSpan span,
+                              std::chrono::steady_clock::duration statementBound) {
+    if (!SetBounds(*client, connection, bounds.connect, statementBound)) return kIncapable;
+    if (!login.localFiles && !SetOption(*client, connection, MysqlOption::kLocalInfile, 0)) return kIncapable;
+    if (!SetTextOption(*client, connection, MysqlOption::kAllowedLogins, login.allowedLogins) && login.loginsRequired) {
+        return kLoginRefused;
+    }
+    if (login.protocol && !SetOption(*client, connection, MysqlOption::kProtocol, *login.protocol)) return kIncapable;
+    if (RealConnect(connection, TextOrNull(login.host), login.user.c_str(), login.password.c_str(),
+                    TextOrNull(login.database), login.port, TextOrNull(login.socket), span)) {
+        return 0;
+    }
+    const auto code = static_cast<int32_t>(client->mysql_errno(connection));
+    if (code == kLoginNotAllowed) return kLoginRefused;
+    return code != 0 ? code : kIncapable;
+}
+
+bool MySql_DBDriver::CancelStatement(MysqlConnection* connection) {
+    const auto found = logins.find(connection);
+    if (found == logins.end()) return false;
+    const std::string kill = StrFormat("KILL QUERY %lu", client->mysql_thread_id(connection));
+    DbHandle* handle = nullptr;
+    if (OpenHandle("", CursorMode::kDefault, handle) != 0) return false;
+    MysqlConnection* canceller = ConnectionOf(handle);
+    // The login and the request share one bound, which is also the longest that the request may wait.
+    WaitSpan span = WaitSpan::StartingNow(bounds.connect);
+    const bool cancelled = LogIn(canceller, found->second, span, bounds.connect) == 0 &&
+                           RealQuery(canceller, kill.c_str(), span, false) == 0;
+    Close(canceller);
+    return cancelled;
+}
+
 MysqlConnection* MySql_DBDriver::RealConnect(MysqlConnection* connection, const char* host, const char* user,
                                              const char* password, const char* database, unsigned int port,
                                              const char* socket, WaitSpan span) {
@@ -401,12 +439,16 @@ MysqlConnection* MySql_DBDriver::RealConnect(MysqlConnection* connection, const 
     return connected;
 }
 
-int MySql_DBDriver::RealQuery(MysqlConnection* connection, const char* sql, WaitSpan span) {
+int MySql_DBDriver::RealQuery(MysqlConnection* connection, const char* sql, WaitSpan& span, bool cancels) {
     if (!client->hasSteppedCalls) return client->mysql_query(connection, sql);
     int failure = 0;
     const int status = client->mysql_real_query_start(&failure, connection, sql, std::strlen(sql));
-    FinishSteppedCall(*client, connection, status, span,
-                      [&](int ready) { return client->mysql_real_query_cont(&failure, connection, ready); });
+    // Once the server has stopped the statement, or carried it out after all, its answer says which.
+    const GivingUp givingUp{[&] { return CancelStatement(connection); }, bounds.connect};
+    FinishSteppedCall(
+        *client, connection, status, span,
+        [&](int ready) { return client->mysql_real_query_cont(&failure, connection, ready); },
+        cancels ? &givingUp : nullptr);
     return failure;
 }
 
@@ -440,7 +482,8 @@ void MySql_DBDriver::Close(MysqlConnection* connection) {
     // The library says goodbye to the server first, and frees the connection whether or not that went through.
     if (!client->hasSteppedCalls) return client->mysql_close(connection);
     const int status = client->mysql_close_start(connection);
-    FinishSteppedCall(*client, connection, status, WaitSpan::StartingNow(kDbConnectBound),
+    WaitSpan span = WaitSpan::StartingNow(bounds.connect);
+    FinishSteppedCall(*client, connection, status, span,
                       [&](int ready) { return client->mysql_close_cont(connection, ready); });
 }
 

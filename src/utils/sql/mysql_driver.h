@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "utils/sql/db_driver.h"
@@ -29,7 +31,7 @@ public:
     /// Tried in order.
     static std::vector<std::string> DefaultLibraries();
 
-    explicit MySql_DBDriver(const std::vector<std::string>& libraries = DefaultLibraries());
+    explicit MySql_DBDriver(const std::vector<std::string>& libraries = DefaultLibraries(), DbBounds bounds = {});
     ~MySql_DBDriver() override;
 
     bool IsLoaded() const { return client != nullptr; }
@@ -53,11 +55,33 @@ public:
     int32_t FieldInfo(DbHandle* handle, DbResult* result, uint32_t index, DbField& out) override;
 
 private:
+    /// Where a connection went and how it logged in, so that another can follow it there.
+    struct ServerLogin {
+        std::optional<std::string> host;  ///< In numbers, once looked up.
+        std::string user;
+        std::string password;
+        std::optional<std::string> database;
+        unsigned int port = 0;
+        std::optional<std::string> socket;  ///< As checked.
+        bool localFiles = true;
+        const char* allowedLogins = nullptr;
+        bool loginsRequired = false;  ///< Refused where the library cannot be held to them.
+        std::optional<unsigned int> protocol;
+    };
+
+    /// Sets the connection up as the login says and logs in, within the span; 0 or the failure's code.
+    int32_t LogIn(MysqlConnection* connection, const ServerLogin& login, WaitSpan span,
+                  std::chrono::steady_clock::duration statementBound);
+    /// Asks the server, on a connection of its own made within the connect bound, to stop the statement that this
+    /// connection is running; true once the server has taken that.
+    bool CancelStatement(MysqlConnection* connection);
+
     // The library's calls that wait on the server, each within the span it is given: those of one statement share the
     // statement's.
     MysqlConnection* RealConnect(MysqlConnection* connection, const char* host, const char* user, const char* password,
                                  const char* database, unsigned int port, const char* socket, WaitSpan span);
-    int RealQuery(MysqlConnection* connection, const char* sql, WaitSpan span);
+    /// A query given up at its bound is cancelled first, when `cancels`, and the span then ends later.
+    int RealQuery(MysqlConnection* connection, const char* sql, WaitSpan& span, bool cancels);
     MysqlResult* StoreResult(MysqlConnection* connection, WaitSpan span);
     char** NextRow(MysqlConnection* connection, MysqlResult* rows, WaitSpan span);
     void FreeRows(MysqlConnection* connection, MysqlResult* rows, WaitSpan span);
@@ -65,6 +89,8 @@ private:
 
     std::string loadFailure;  ///< Before the client, which fills it in.
     std::unique_ptr<MysqlClient> client;
+    DbBounds bounds;
+    std::unordered_map<const MysqlConnection*, ServerLogin> logins;  ///< Of the connections that are open.
 };
 
 }  // namespace orvak

@@ -62,15 +62,30 @@ int WaitOnce(int socket, int status, Clock::time_point start, Clock::time_point 
 
 }  // namespace
 
-void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status, WaitSpan span,
-                       const std::function<int(int ready)>& resume) {
+void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status, WaitSpan& span,
+                       const std::function<int(int ready)>& resume, const GivingUp* givingUp) {
+    bool triedCancel = false;
+    bool cancelled = false;
     while (status != 0) {
+        // The library's own time counts until the server has been asked to stop: its wait for the answer is ours.
         Clock::time_point end = span.deadline;
-        if (Asks(status, MysqlWait::kTimeout)) {
-            end =
-                std::min(end, Clock::now() + std::chrono::milliseconds(client.mysql_get_timeout_value_ms(connection)));
+        bool libraryTimes = false;
+        if (Asks(status, MysqlWait::kTimeout) && !cancelled) {
+            const Clock::time_point libraryEnd =
+                Clock::now() + std::chrono::milliseconds(client.mysql_get_timeout_value_ms(connection));
+            libraryTimes = libraryEnd < end;
+            end = std::min(end, libraryEnd);
         }
-        status = resume(WaitOnce(client.mysql_get_socket(connection), status, span.start, end));
+        const int ready = WaitOnce(client.mysql_get_socket(connection), status, span.start, end);
+        if (ready == kTimedOut && !libraryTimes && givingUp && !triedCancel) {
+            triedCancel = true;
+            cancelled = givingUp->cancel();
+            if (cancelled) {
+                span.deadline = Clock::now() + givingUp->answerBound;
+                continue;
+            }
+        }
+        status = resume(ready);
     }
 }
 

@@ -101,6 +101,15 @@ std::string NumberText(double number) {
     return WholeOrGeneralText(number, kLargestCountedDouble);
 }
 
+std::string RoundTripNumberText(float number) {
+    // Nine digits bring back every float; fewer may fail only through the double in between.
+    constexpr int kFloatRoundTripDigits = 9;
+    char text[32];
+    std::string shortest(text, std::to_chars(text, std::end(text), number).ptr);
+    if (static_cast<float>(ParseDouble(shortest).value) == number) return shortest;
+    return GeneralNumberText(number, kFloatRoundTripDigits);
+}
+
 ParsedNumber<int32_t> ParseInt32(std::string_view text, int base) {
     return ParseInteger<int32_t>(text, base);
 }

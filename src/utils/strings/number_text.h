@@ -15,6 +15,10 @@ std::string GeneralNumberText(double number, int significantDigits = 6);
 std::string NumberText(float number);
 std::string NumberText(double number);
 
+/// The fewest digits that read back as this very float, also when they are read as a double first and that is then
+/// made a float, as a database that keeps its numbers as doubles does. Never more than nine.
+std::string RoundTripNumberText(float number);
+
 /// A number read from the start of a text. When there is none, both fields are 0.
 template <typename Number>
 struct ParsedNumber {

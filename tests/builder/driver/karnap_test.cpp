@@ -216,6 +216,28 @@ TEST(Karnap, RefusesToBuildOverTheResourcesOfARunningWorldAndSaysWhy) {
     EXPECT_EQ(PackedText(folder, "hero.png"), "a hero drawn again");
 }
 
+TEST(Karnap, RefusesToBuildOverARunningWorldThatHasNoResources) {
+    const TempFolder folder;
+    const std::string project = folder.Write("game/game.qxe", "/world/New()\n\tnew /savefile(\"started\")\n");
+    ASSERT_EQ(Karnap(project).exitCode, 0);
+    ASSERT_FALSE(folder.Has("game/game.rsc"));
+
+    RunningWorld world(folder);
+    ASSERT_TRUE(world.HasStarted());
+    const std::string built = folder.Read("game/game.qxb");
+    folder.Write("game/game.qxe", "/world/New()\n\tnew /savefile(\"started\")\n\tworld.log << \"again\"\n");
+    const ShellResult refused = Karnap(project);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.output, HasSubstr("error: 'game.qxb' is in use by a running world or another build: stop it, "
+                                          "then build again\n"));
+    EXPECT_EQ(folder.Read("game/game.qxb"), built);
+
+    world.Stop();
+    const ShellResult rebuilt = Karnap(project);
+    EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.output;
+    EXPECT_NE(folder.Read("game/game.qxb"), built);
+}
+
 TEST(Karnap, TellsBadUsageFromErrors) {
     const std::pair<const char*, int> kCases[] = {
         {"--help", 0}, {"", 2}, {"--bogus a.qxe", 2}, {"a.qxe b.qxe", 2}, {"a.qxe -D", 2}, {"no/such/project.qxe", 1},

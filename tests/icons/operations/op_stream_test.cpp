@@ -134,6 +134,19 @@ TEST_F(OpStreamTest, ReplayEqualsTheDirectCalls) {
     EXPECT_EQ(bugs.Take(), "");
 }
 
+TEST_F(OpStreamTest, ABlendOfNoModeChangesNothing) {
+    for (const uint8_t mode : {5, 6, 9, 255}) {
+        for (const bool withIcon : {true, false}) {
+            IconOpStream stream = RefTo(1);
+            withIcon ? stream.AddRef(2, 1) : stream.AddColor(kTint);
+            stream.AddBlend(static_cast<IconBlendMode>(mode));
+            QXIcon played;
+            EXPECT_FALSE(PlayIconOpStream(stream, played, context)) << int{mode} << withIcon;
+            EXPECT_TRUE(played == DrawIcon("RG/BW h./.K")) << int{mode} << withIcon;
+        }
+    }
+}
+
 TEST_F(OpStreamTest, FaultsAreReportedOrStopIt) {
     library.files[3] = {'B', 'M'};
     const uint8_t unknownThenUnreadable[] = {2, 1, 3, 0, 0, 0, 1, 72, 0, 68, 0};

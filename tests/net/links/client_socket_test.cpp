@@ -363,6 +363,29 @@ TEST(Links, AFailedConnectionIsReportedOnceAndTheLinkCanBeUsedAgain) {
     EXPECT_EQ(link.GetFirstAddress(), kLocalHostAddress);
 }
 
+TEST(Links, ALinkThatEndsItselfWhenItsConnectionFailsIsDeletedOnceAndHearsNothingAfter) {
+    struct Quitter : ClientSocket {
+        explicit Quitter(std::string& log) : log(log) {}
+        ~Quitter() override { log += "deleted"; }
+        void HandleMsg(NetMsg&) override {}
+        void Connected() override { log += "connected "; }
+        void Disconnected() override {
+            log += "disconnected ";
+            Destroy();
+        }
+        std::string& log;
+    };
+    LinkPort closed;
+    closed.CloseListener();
+    for (const std::string host : {"localhost", "127.0.0.1", ""}) {
+        std::string log;
+        (new Quitter(log))->Connect(host, std::to_string(closed.Port()));
+        EXPECT_TRUE(PumpUntil([&] { return log.ends_with("deleted"); })) << host;
+        PumpUntilIdle();
+        EXPECT_EQ(log, "disconnected deleted") << host;
+    }
+}
+
 TEST(Links, AHandlerMayRunTheEventLoop) {
     LinkPort port;
     WirePeer peer(port.Port());

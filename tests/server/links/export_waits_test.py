@@ -3,6 +3,7 @@
 whose topics ask each other back, and a hub that takes the link and says nothing; each ends by its bound, and the
 world's tick and its ending are kept: export_waits_test.py PROGRAM_FOLDER"""
 
+import contextlib
 import os
 import signal
 import socket
@@ -30,6 +31,7 @@ var/longest = 0
 	if(world.params["fetch"]) spawn(2) Fetch(world.params["fetch"])
 	if(world.params["ask"]) spawn(10) Ask(world.params["ask"])
 	if(world.params["hub"]) spawn(2) AskTheHub()
+	if(world.params["flood"]) spawn(2) world.log << "flood: [world.Export("127.0.0.1:[world.port]?flood")]"
 
 /world/proc/Ticker()
 	var/last = world.timeofday
@@ -57,7 +59,21 @@ var/longest = 0
 		var/answer = world.Export("Someone.Somewhere?ping")
 		world.log << "hub answer [isnull(answer) ? "null" : answer] after [world.timeofday - started]"
 
+/world/proc/Flood(port)
+	var/list/spellings = list("127.0.0.1", "localhost", "LOCALHOST", "127.0.0.2")
+	var/list/tally = list("null" = 0, "answered" = 0)
+	for(var/i = 1 to 2000)
+		var/address = "[spellings[i % 4 + 1]]:[port]"
+		spawn() AskOnce(i % 2 ? "[address]?x" : "http://[address]/x", tally)
+	while(tally["null"] + tally["answered"] < 2000)
+		sleep(1)
+	return "[tally["null"]] null, [tally["answered"]] answered"
+
+/world/proc/AskOnce(address, list/tally)
+	tally[isnull(world.Export(address)) ? "null" : "answered"] += 1
+
 /world/Topic(T)
+	if(T == "flood") return Flood(world.params["flood"])
 	var/peer = world.params["peer"]
 	if(T == "first") return "first after [world.Export("[peer]?second")]"
 	if(T == "second") return "second after [world.Export("[peer]?third")]"
@@ -239,6 +255,47 @@ def every_export_yields_to_sigterm(programs, folder, home):
         silent.close()
 
 
+def open_sockets(pid):
+    count = 0
+    for descriptor in Path(f"/proc/{pid}/fd").iterdir():
+        with contextlib.suppress(OSError):
+            count += os.readlink(descriptor).startswith("socket:")
+    return count
+
+
+def links_to_one_address_are_bounded(programs, folder, home):
+    """A world that owes an answer asks a server that takes every connection and says nothing two thousand times at
+    once, by topics and by fetches, and by several spellings of its address: the links that it holds open stay within
+    their bound, the rest get null at once, and the log says so once for each run of them."""
+    silent = socket.create_server(("127.0.0.1", 0), backlog=4096)
+    held = []
+
+    # Each connection is dropped a few seconds on, so that a fetch ends sooner than its own bound.
+    def take():
+        with contextlib.suppress(OSError):
+            while True:
+                held.append(silent.accept()[0])
+                threading.Timer(3, held[-1].close).start()
+
+    threading.Thread(target=take, daemon=True).start()
+    try:
+        with World(programs, folder, home, f"flood={silent.getsockname()[1]}") as world:
+            before, most = open_sockets(world.server.pid), 0
+            while "flood: " not in world.log():
+                most = max(most, open_sockets(world.server.pid))
+                time.sleep(0.01)
+            answer = world.line("flood: ")
+            assert answer == "flood: 2000 null, 0 answered", answer
+            # The bound, with the world's link to itself at both ends.
+            assert most - before <= 32 + 2, (before, most)
+            assert 1 <= world.log().count("links open to 127.0.0.1:") <= 10, world.log()
+            print(f"two thousand exports to one silent server: {most - before} more sockets at most")
+    finally:
+        silent.close()
+        for connection in held:
+            connection.close()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = Path(folder, "home")
@@ -251,6 +308,7 @@ def main(programs):
         topics_that_ask_back_are_answered(programs, world, home)
         a_silent_hub_gives_null_and_holds_no_ending(programs, world, home)
         every_export_yields_to_sigterm(programs, world, home)
+        links_to_one_address_are_bounded(programs, world, home)
     print("passed")
 
 

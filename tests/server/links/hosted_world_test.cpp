@@ -67,6 +67,9 @@ constexpr char kWorld[] = R"qx(
 /client/AllowUpload(name, size)
 	return name == "good.txt"
 
+/client/verb/wave()
+	usr << "[usr.key] waves"
+
 /mob
 	var/drinks = 0
 
@@ -204,9 +207,9 @@ TEST_F(HostedWorld, TwoPlayersMeetThroughTheRealTelnetAndACharacterOutlastsARest
 TEST_F(HostedWorld, ATerminalChoosesFromAListAndLogsInAgainAfterAReboot) {
     TerminalPeer player(port);
     player.Type("pick");
-    ASSERT_TRUE(player.Await("Which? ")) << player.received;
+    ASSERT_TRUE(player.Await("Choices: ale, mead\r\nWhich? ")) << player.received;
     player.Type("wine");
-    ASSERT_TRUE(player.Await("Possible entries: ale   mead")) << player.received;
+    ASSERT_TRUE(player.Await("Invalid entry: wine\r\nChoices: ale, mead\r\n")) << player.received;
     player.Type("MEAD");
     ASSERT_TRUE(player.Await("picked mead")) << player.received;
 
@@ -229,7 +232,7 @@ TEST_F(HostedWorld, WhatAPlayerTypesReachesAnotherTerminalWithoutItsControls) {
     ASSERT_TRUE(guest.AwaitText("Welcome, Guest-"));
 
     const std::pair<std::function<void()>, const char*> routes[] = {
-        {[&] { typist.Type("typed \x1B]0;TAKEN\x07 \x1B[2J\x7F\tend"); }, "says: typed ]0;TAKEN [2J\tend\r\n"},
+        {[&] { typist.Type("typed \x1B]0;TAKEN\x07 \x1B[2J\x7F\tend"); }, "says: typed ]0;TAKEN [2J\t end\r\n"},
         {[&] { guest.Send(to_server::TextLine{AsBytes("line \x1B[2J\xC2\x9B\x07\r\n")}); }, "says: line [2J\r\n"},
         {[&] { guest.Send(Verb("/mob/verb/say", guest.mob, {Text("word\x1B[2J\x0E\nnext")})); },
          "says: word[2J\r\nnext\r\n"},
@@ -315,6 +318,17 @@ TEST_F(HostedWorld, ForgeriesFail) {
         forger.Send(forgery);
         EXPECT_EQ(forger.TakeTexts(), "") << &forgery - forgeries;
     }
+    // A client's verb runs for the player's own client alone.
+    victim.TakeTexts();
+    uint32_t victimsClient = 0;
+    ForEachClient([&](const ServerClient& client) {
+        if (client.mob.Get().datum == victim.mob.id) victimsClient = client.index;
+    });
+    forger.Send(Verb("/client/verb/wave", packed(ValueTag::kClient, victimsClient)));
+    EXPECT_EQ(forger.TakeTexts(), "");
+    forger.Send(Verb("/client/verb/wave", {ObjectCodeKind::kOwnClient, 0}));
+    EXPECT_TRUE(forger.AwaitText("waves"));
+    EXPECT_EQ(victim.TakeTexts(), "");
 
     victim.Send(Verb("/mob/verb/ask", victim.mob));
     const uint32_t request = victim.Next<to_client::Prompt>().value().request;
@@ -326,9 +340,9 @@ TEST_F(HostedWorld, ForgeriesFail) {
     EXPECT_EQ(server.log, "");
 }
 
-Message FileHeader(MessageType type, std::string_view name) {
+Message FileHeader(MessageType type, std::string_view name, uint32_t crc = 0x1234) {
     NetMsg packet(type);
-    for (const uint32_t field : {0x1234u, kNoFileId, 0u, 2u}) packet.PutLong(field);
+    for (const uint32_t field : {crc, kNoFileId, 0u, 2u}) packet.PutLong(field);
     packet.PutByte(true);
     packet.PutLong(5);
     packet.PutByte(0);
@@ -652,21 +666,33 @@ TEST_F(HostedWorld, MessagesBeforeLoginEndTheConnection) {
     EXPECT_EQ(witness.TakeTexts(), "");
 }
 
-TEST_F(HostedWorld, AnUploadNeedsTheWorldsConsent) {
+/// How the world answers a file that the guest offers.
+template <MessageType kType>
+FileControl AnswerToOffer(ScriptedClient& guest, std::string_view name, uint32_t crc = 0x1234) {
     struct UploadControl {
         uint32_t crc, pid;
         FileControl code;
     };
+    guest.SendMessage(FileHeader(kType, name, crc));
+    const auto control = guest.Next<OpaqueBody<kType>>().value();
+    return static_cast<FileControl>(control.bytes[offsetof(UploadControl, code)]);
+}
+
+// Uploads of both kinds ask the world; a file of another kind that nothing asked for is refused. A link's offers are
+// answered in turn, a taken one after its data, and a file that is on its way once is not taken again meanwhile.
+TEST_F(HostedWorld, AnUploadNeedsTheWorldsConsent) {
     ScriptedClient guest(port);
     ASSERT_TRUE(guest.LogIn());
-    const auto answerTo = [&](std::string_view name) {
-        guest.SendMessage(FileHeader(MessageType::kUpload, name));
-        const auto control = guest.Next<OpaqueBody<MessageType::kUpload>>().value();
-        return static_cast<FileControl>(control.bytes[offsetof(UploadControl, code)]);
-    };
-    EXPECT_EQ(answerTo("bad.txt"), FileControl::kCancel);
+    EXPECT_EQ(AnswerToOffer<MessageType::kTopicFile>(guest, "good.txt"), FileControl::kCancel);
+    EXPECT_EQ(AnswerToOffer<MessageType::kShortUpload>(guest, "bad.txt"), FileControl::kCancel);
+    EXPECT_EQ(guest.Next<to_client::ShortUploadStored>().value().value, uint16_t{kNoId});
+    EXPECT_EQ(AnswerToOffer<MessageType::kUpload>(guest, "bad.txt"), FileControl::kCancel);
     EXPECT_EQ(guest.Next<to_client::UploadStored>().value().value, kNoId);
-    EXPECT_EQ(answerTo("good.txt"), FileControl::kRequest);
+    EXPECT_EQ(AnswerToOffer<MessageType::kShortUpload>(guest, "good.txt"), FileControl::kRequest);
+
+    ScriptedClient other(port);
+    ASSERT_TRUE(other.LogIn(2));
+    EXPECT_EQ(AnswerToOffer<MessageType::kUpload>(other, "good.txt", 0x5678), FileControl::kRequest);
 }
 
 TEST_F(HostedWorld, AnOfferedFileComesWhenItIsAskedFor) {

@@ -34,6 +34,10 @@ WORLD = """/world/maxx = 3
 \t\tif("door") mob.door()
 \t\tif("pair") mob.pair()
 \t\tif("thing") mob.thing()
+\t\tif("shop-or-none") mob.got(input(mob, "What'll it be?", "Shop") as null|anything in list("bread", "dagger", "rope"))
+\t\tif("shop-rope-or-none") mob.got(input(mob, "What'll it be?", "Shop", "rope") as null|anything in list("bread", "dagger", "rope"))
+\t\tif("shop-rope") mob.got(input(mob, "What'll it be?", "Shop", "rope") as anything in list("bread", "dagger", "rope"))
+\t\tif("shop") mob.got(input(mob, "What'll it be?", "Shop") as anything in list("bread", "dagger", "rope"))
 
 /mob/proc/got(answer)
 \tsrc << "Got {[html_encode(answer)]}."
@@ -68,6 +72,18 @@ CASES = [
     # Fitting several, the line takes the last choice that it begins a word of.
     ("door", "door", "Green door"),
     ("door", "bl", "Blue door"),
+]
+
+# A question of a list shows its choices first, and an empty line takes no choice that the world did not give: the
+# command, the lines typed, and what the world gets. A line that names none of them is told so, and the question is
+# asked again, as it is for an empty line that may not refuse it.
+SHOP_CHOICES = "Choices: bread, dagger, rope"
+SHOP_CASES = [
+    ("shop-or-none", [""], ""),
+    ("shop-rope-or-none", [""], "rope"),
+    ("shop-rope", [""], "rope"),
+    ("shop", ["", "brad", "dag"], "dagger"),
+    ("shop-or-none", ["brad", "r"], "rope"),
 ]
 
 # What each command asks, as the terminal shows it.
@@ -126,6 +142,28 @@ def answer(port, command, typed):
         terminal.socket.close()
 
 
+def shop(port, command, lines):
+    """What the world gets when the player types the lines, each after the choices and the question are shown again."""
+    terminal = Terminal(port)
+    try:
+        terminal.read("In.")
+        terminal.type(command)
+        for line in lines:
+            before = terminal.read("What'll it be? ")
+            assert SHOP_CHOICES in before, f"no choices before the question: {before!r}"
+            if line == "brad":
+                assert "Invalid entry" not in before
+            terminal.type(line)
+            if terminal.read_either("Got {", "Choices: ") == "Got {":
+                break
+            if line == "brad":
+                assert "Invalid entry: brad" in terminal.unread.decode(errors="replace")
+        terminal.read("Got {")
+        return terminal.read("}.")
+    finally:
+        terminal.socket.close()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         server, port = host(programs, folder, WORLD, SECONDS)
@@ -134,11 +172,14 @@ def main(programs):
             for command, typed, expected in CASES:
                 if (got := answer(port, command, typed)) != expected:
                     failures.append(f"{command}, typed {typed!r}: wanted {expected!r}, got {got!r}")
+            for command, lines, expected in SHOP_CASES:
+                if (got := shop(port, command, lines)) != expected:
+                    failures.append(f"{command}, typed {lines!r}: wanted {expected!r}, got {got!r}")
             assert not failures, "\n".join(failures)
         finally:
             server.kill()
             server.wait()
-    print(f"{len(CASES)} passed, 0 failed")
+    print(f"{len(CASES) + len(SHOP_CASES)} passed, 0 failed")
 
 
 if __name__ == "__main__":

@@ -114,7 +114,7 @@ TEST(TelnetTextPrinter, WrapsAlignsAndStyles) {
         {"<font color=#f0f>x</font>", "\x1B[37;40m\x1B[J\x1B[35mx\x1B[37m"},
         {"<p align=right>1234567890</p>", "        1234567890\n"},
         {"<center>1234567890</center>", "     1234567890\n"},
-        {"a\tb c", "a\tb c"},
+        {"a\tb c", "a\t b c"},
     };
     for (const auto& [text, shown] : cases) EXPECT_THAT(Render(text), HasSubstr(shown)) << text;
     EXPECT_LT(Render("<p style='margin-left: 999999999px'>x</p>").size(), 100u);
@@ -212,18 +212,79 @@ TEST_F(TelnetSessionTest, HidesAPasswordUntilItIsGivenOrWithdrawn) {
 }
 
 TEST_F(TelnetSessionTest, HasTheWorldLookUpAChoice) {
-    Show(to_client::Prompt{.types = InputType::kAnything, .source = SourceKind::kList, .request = 9});
+    Show(to_client::Prompt{.types = InputType::kAnything, .source = SourceKind::kWorld, .request = 9});
     session.HandleLine("west");
     EXPECT_EQ(LastSent<to_server::PromptLookup>().text, "west");
     Show(to_client::LookupResult{});
     EXPECT_EQ(LastSent<to_server::PromptCompletion>().request, 9u);
     Show(to_client::Completions{{"north", "north", "nose"}});
-    EXPECT_EQ(Screen(), "\aPossible entries: north   nose\r\n");
+    EXPECT_EQ(Screen(), "\aInvalid entry: west\r\nPossible entries: north   nose\r\n");
 
     const ObjectCode north{ObjectCodeKind::kString, 77};
     session.HandleLine("nor");
     Show(to_client::LookupResult{north});
     EXPECT_EQ(LastSent<to_server::PromptAnswer>().answer.object, north);
+}
+
+TEST_F(TelnetSessionTest, ShowsTheChoicesOfAListAndAnEmptyLineTakesOnlyWhatTheWorldGave) {
+    constexpr InputTypes kMayBeNull{InputType::kAnything, InputType::kNull};
+    constexpr InputTypes kMustBeOne{InputType::kAnything};
+    const std::string shown = "Choices: bread, dagger, rope\r\nWhat'll it be? ";
+    struct Case {
+        std::string_view defaultText;
+        InputTypes types;
+        std::optional<std::string_view> lookedUp;  ///< Else null is the answer, or with `asksAgain` nothing is.
+        bool asksAgain = false;
+    };
+    const Case cases[] = {
+        {"", kMayBeNull, std::nullopt},
+        {"rope", kMayBeNull, "rope"},
+        {"rope", kMustBeOne, "rope"},
+        {"", kMustBeOne, std::nullopt, true},
+    };
+    uint32_t request = 20;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.defaultText);
+        Show(to_client::Prompt{.defaultText = test.defaultText,
+                               .question = "What'll it be?",
+                               .types = test.types,
+                               .source = SourceKind::kList,
+                               .request = ++request});
+        EXPECT_EQ(Screen(), "What'll it be? ");
+        const auto asked = LastSent<to_server::PromptCompletion>();
+        EXPECT_EQ(std::pair(asked.text, asked.request), std::pair(std::string_view(), request));
+        Show(to_client::Completions{{"bread", "dagger", "rope"}});
+        EXPECT_EQ(Screen(), shown);
+
+        const size_t before = sent.size();
+        session.HandleLine("");
+        if (test.asksAgain) {
+            EXPECT_EQ(sent.size(), before);
+            EXPECT_EQ(Screen(), shown);
+            // A line that names none of them is told so, and the question stays, though it might be refused.
+            session.HandleLine("brad");
+            Show(to_client::LookupResult{});
+            EXPECT_EQ(Screen(), "\aInvalid entry: brad\r\n" + shown);
+            session.HandleLine("dag");
+            EXPECT_EQ(LastSent<to_server::PromptLookup>().text, "dag");
+            Show(to_client::LookupResult{{ObjectCodeKind::kString, 5}});
+        } else if (test.lookedUp) {
+            EXPECT_EQ(LastSent<to_server::PromptLookup>().text, *test.lookedUp);
+            Show(to_client::LookupResult{{ObjectCodeKind::kString, 5}});
+        }
+        const auto answer = LastSent<to_server::PromptAnswer>();
+        EXPECT_EQ(answer.request, request);
+        EXPECT_EQ(answer.answer.object.kind,
+                  test.lookedUp || test.asksAgain ? ObjectCodeKind::kString : ObjectCodeKind::kNull);
+        EXPECT_EQ(Screen(), "> ");
+    }
+
+    Show(to_client::Prompt{.question = "Which?", .types = kMayBeNull, .source = SourceKind::kList, .request = 40});
+    EXPECT_EQ(Screen(), "Which? ");
+    session.HandleLine("<b>x");
+    Show(to_client::LookupResult{});
+    EXPECT_EQ(LastSent<to_server::PromptCompletion>().request, 40u);
+    EXPECT_EQ(Screen(), "\aInvalid entry: <b>x\r\nWhich? ");
 }
 
 TEST_F(TelnetSessionTest, PrintsWhatTheWorldsScriptsPrintAndNothingOfTheServersFiles) {

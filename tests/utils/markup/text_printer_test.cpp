@@ -62,6 +62,8 @@ TEST(TextPrinter, TurnsMarkupIntoCalls) {
     const std::pair<const char*, const char*> cases[] = {
         // White space.
         {"a  b\n  c", "a  b\n  c"},
+        // A tab within a line is followed by a space, as a table's cell is.
+        {"tab\there\n\tindented", "tab\t here\n\tindented"},
         {"<p>one.\n two 3. x<p>next", "one.  two 3. x\nnext"},
         {"text<p>more</p>", "text\n\nmore\n\n"},
         {"<p><acronym>U.S. a</acronym>", "U.S. a"},

@@ -4,6 +4,7 @@
 
 #include "support/mariadb_server.h"
 #include "utils/sql/mysql_driver.h"
+#include "utils/strings/format.h"
 
 namespace orvak {
 namespace {
@@ -218,6 +219,72 @@ TEST_F(Connection, LetsItsQueriesGoBeforeItsHandleAndLivesAsLongAsTheyDo) {
     EXPECT_EQ(kept->RefCount(), 2);
     ASSERT_TRUE(copy.Execute(std::nullopt, nullptr, CursorMode::kDefault));
     EXPECT_EQ(Rows(copy), std::vector<std::optional<std::string>>{"5"});
+}
+
+/// A driver of the test's own, whose bounds are short, with one connection to the server.
+class GivenUpStatement : public Connection {
+protected:
+    void SetUp() override {
+        Connection::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(driver.OpenHandle("", CursorMode::kDefault, handle), 0);
+        const std::string rest = StrFormat("%s:127.0.0.1:%u", Server::kDatabase, server.Port());
+        ASSERT_EQ(driver.Connect(handle, rest, Server::kUser, Server::kPassword, CursorMode::kDefault, "", {}), 0)
+            << driver.ErrorText(1, handle);
+        Run("CREATE TABLE gold (id INT PRIMARY KEY, n INT) ENGINE=InnoDB");
+        Run("INSERT INTO gold VALUES (1, 100)");
+    }
+
+    void TearDown() override {
+        if (handle) driver.CloseHandle(handle);
+    }
+
+    /// Runs a purchase on the test's driver, and tells how long it took.
+    DbOutcome Buy(std::chrono::steady_clock::duration& took) {
+        const auto start = std::chrono::steady_clock::now();
+        const DbOutcome outcome = driver.Run(handle, "UPDATE gold SET n = n - 10 WHERE id = 1", CursorMode::kDefault);
+        took = std::chrono::steady_clock::now() - start;
+        return outcome;
+    }
+
+    std::optional<std::string> Gold() {
+        DbQuery query;
+        if (!query.Execute("SELECT n FROM gold", connection.Get(), CursorMode::kDefault)) return query.ErrorText();
+        return Rows(query).at(0);
+    }
+
+    static constexpr DbBounds kBounds{std::chrono::seconds(2), std::chrono::seconds(1)};
+    MySql_DBDriver driver{MySql_DBDriver::DefaultLibraries(), kBounds};
+    DbHandle* handle = nullptr;
+};
+
+TEST_F(GivenUpStatement, IsStoppedOnTheServerAndFailsInTheServersWords) {
+    // The row is held by another transaction for longer than the statement may wait.
+    Run("START TRANSACTION");
+    Run("SELECT n FROM gold WHERE id = 1 FOR UPDATE");
+    std::chrono::steady_clock::duration took{};
+    const DbOutcome outcome = Buy(took);
+    EXPECT_NE(outcome.code, 0);
+    EXPECT_FALSE(outcome.mayHaveRun);
+    EXPECT_EQ(driver.ErrorText(outcome.code, handle), "Query execution was interrupted");
+    EXPECT_GE(took, kBounds.statement);
+    EXPECT_LT(took, kBounds.statement + kBounds.connect);
+    Run("COMMIT");
+    EXPECT_EQ(Gold(), "100");
+
+    // The connection goes on, and a statement that ends in time is carried out.
+    EXPECT_EQ(Buy(took).code, 0);
+    EXPECT_EQ(Gold(), "90");
+}
+
+TEST_F(GivenUpStatement, SaysItMayStillBeCarriedOutWhereTheServerCannotBeReached) {
+    server.Pause();
+    std::chrono::steady_clock::duration took{};
+    const DbOutcome outcome = Buy(took);
+    server.Resume();
+    EXPECT_TRUE(outcome.mayHaveRun);
+    EXPECT_EQ(driver.ErrorText(outcome.code, handle), "Lost connection to server during query");
+    EXPECT_LT(took, kBounds.statement + kBounds.connect + std::chrono::seconds(1));
 }
 
 TEST(MysqlDriver, WithoutAClientLibrarySaysSoAndOpensNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -74,6 +75,19 @@ TEST(NumberText, WritesWholeNumbersInFullAsFarAsTheyAreExact) {
     EXPECT_EQ(NumberText(-INFINITY), "-inf");
     for (const int digits : {0, 1, 8, 17, 900}) {
         EXPECT_EQ(GeneralNumberText(-1.0 / 3e300, digits), StrFormat("%.*g", digits, -1.0 / 3e300));
+    }
+}
+
+TEST(NumberText, WritesAFloatSoThatItReadsBackTheSameThroughADouble) {
+    EXPECT_EQ(RoundTripNumberText(1234567.5f), "1234567.5");
+    EXPECT_EQ(RoundTripNumberText(3.14159274f), "3.1415927");
+    EXPECT_EQ(RoundTripNumberText(0.1f), "0.1");
+    // Floats spread over every exponent, the smallest and largest among them.
+    for (uint64_t bits = 1; bits < 0x7F800000; bits += 997) {
+        const float number = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        const std::string text = RoundTripNumberText(-number);
+        ASSERT_EQ(static_cast<float>(ParseDouble(text).value), -number) << text;
+        ASSERT_LE(text.size(), 16u) << text;
     }
 }
 

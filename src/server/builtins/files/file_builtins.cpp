@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/file_system.h"
 #include "server/builtins/files/file_copying.h"
 #include "server/builtins/receivers.h"
 #include "server/builtins/texts/number_texts.h"
@@ -11,6 +12,7 @@
 #include "server/model/tables/file_resources.h"
 #include "server/model/tables/lists.h"
 #include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/bytes/digests.h"
 #include "utils/bytes/file_pieces.h"
@@ -20,6 +22,7 @@
 #include "utils/files/paths.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/encoders/string_editor.h"
+#include "utils/strings/format.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
@@ -97,13 +100,36 @@ OwnedValue FileValueOf(Value value) {
     return AsFile(value);
 }
 
-OwnedValue FileToText(Value file) {
+bool CheckFitsText(uint64_t size) {
+    if (size <= kMaxStringLength) return true;
+    RuntimeError(StrFormat("file too large for a text: %llu bytes, where a text holds at most %llu",
+                           static_cast<unsigned long long>(size), static_cast<unsigned long long>(kMaxStringLength)));
+    return false;
+}
+
+std::optional<std::string> ReadFileForText(std::FILE* file) {
+    const std::optional<platform::FileInfo> info = platform::Stat(file);
+    const uint64_t size = info ? info->size : 0;
+    if (!CheckFitsText(size)) return std::nullopt;
     std::string text;
-    const bool isRead = ReadPieces(file, [&](ByteView piece) {
-        if (CheckTextLength(text.size() + piece.size())) text.append(piece.begin(), piece.end());
-    });
-    std::erase(text, '\r');
-    return isRead ? TextResult(text) : OwnedValue();
+    text.reserve(size);
+    ForEachFilePiece(file, [&](ByteView piece) { text.append(piece.begin(), piece.end()); });
+    return text;
+}
+
+OwnedValue FileToText(Value file) {
+    std::optional<std::string> text;
+    if (file.Is(ValueTag::kResource)) {
+        const CacheEntry* entry = world.resources->GetEntry(file.datum);
+        if (entry && !CheckFitsText(entry->size)) return {};
+        const std::optional<std::vector<uint8_t>> contents = world.resources->ReadContents(file.datum);
+        if (contents) text.emplace(AsText(ByteView(*contents)));
+    } else if (const UniqueFile stream = OpenToRead(file)) {
+        text = ReadFileForText(stream.get());
+    }
+    if (!text) return {};
+    std::erase(*text, '\r');
+    return TextResult(*text);
 }
 
 bool CopyFile(Value source, Value target) {

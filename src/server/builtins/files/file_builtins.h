@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
 #include "server/model/values/owned_value.h"
 
 // A file on disk is named by a text or a `file()`. Each name passes the safety check, whose refusal is a runtime error,
@@ -7,8 +12,16 @@
 
 namespace orvak::server {
 
-/// Without its carriage returns. Also of a resource. Null when it cannot be read.
+/// Without its carriage returns. Also of a resource. Null when it cannot be read, or is longer than a text can be.
 OwnedValue FileToText(Value file);
+
+/// Whether a file of `size` bytes fits in a text. One that does not is a runtime error that names the bound, raised
+/// before anything of the file is read: every reader of a whole file into a text asks this first.
+bool CheckFitsText(uint64_t size);
+
+/// The rest of an open file, as far as its size when it was opened, to become a text. Nothing, and the runtime error
+/// of `CheckFitsText`, for a file longer than a text can be.
+std::optional<std::string> ReadFileForText(std::FILE* file);
 
 /// Copies a file, a resource, a savefile or an icon to a file; or a folder to another, when both end with a separator.
 bool CopyFile(Value source, Value target);

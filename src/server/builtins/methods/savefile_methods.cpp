@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 
+#include "server/builtins/files/file_builtins.h"
 #include "server/builtins/method_table.h"
 #include "server/model/hosting/safety.h"
 #include "server/storage/savefiles/savefile.h"
@@ -87,7 +88,8 @@ OwnedValue ImportText(MethodCall& call) {
     if (source.IsString()) return NumberResult(ImportDirectory(call, call.Text(1)));
     if (!source.Is(ValueTag::kFile)) return NumberResult(0);
     const std::optional<std::string> path = CheckFileAccess(StringText(source.datum), FileUse::kReadAndWrite);
-    return NumberResult(path && ImportDirectory(call, ReadWholeFile(*path)));
+    const UniqueFile file = path ? OpenFile(*path, "rb") : nullptr;
+    return NumberResult(file && ImportDirectory(call, ReadFileForText(file.get())));
 }
 
 OwnedValue Lock(MethodCall& call) {

@@ -124,6 +124,8 @@ OwnedValue RegexReplace(Value datum, const ScriptText& text, Value replacement, 
     const std::optional<ByteRange> range = text.SearchRange(positions);
     if (!range || (callsProc && !GetProcRecord(replacement.datum))) return OwnedValue(text.AsValue());
 
+    // An empty template deletes what matches, as an empty replacement of `replacetext` does: leaving the text as it
+    // was, as an old rule had it, would make the two ways of replacing disagree and give a script no way to delete.
     const std::string pattern = callsProc ? std::string() : ValueDisplayText(replacement);
     std::string result;
     size_t copied = 0;

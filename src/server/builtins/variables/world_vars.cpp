@@ -257,6 +257,8 @@ constexpr BuiltinVar kVars[] = {
     Unwritten<GetView>(FixedName::kView),
     ReadOnly<GetIconSize>(FixedName::kIconSize),
     ReadOnly<[] { return world.settings.mapFormat.bits; }>(FixedName::kMapFormat),
+    // Set when the world is compiled; the compiler takes a read of it, and so does the world, which only reads it.
+    ReadOnly<[] { return world.settings.cacheLifespan; }>(FixedName::kCacheLifespan),
     ReadOnly<[] { return ToUnderlying(GetMovementMode(world.header.secondFlags)); }>(FixedName::kMovementMode, 514),
     Writable<[] { return MakeRefValue(world.settings.mob, ValueTag::kMobType); },
              [](Value value) { world.settings.mob = IdIfType(value, ValueTag::kMobType); }>(FixedName::kMob),

@@ -35,7 +35,8 @@ PromptRecord::PromptRecord(const to_client::Prompt& prompt)
       text(PlainText(prompt.question)),
       defaultText(PlainText(prompt.defaultText)),
       types(prompt.types),
-      needsLookup(prompt.source == SourceKind::kWorld || prompt.source == SourceKind::kList) {}
+      needsLookup(prompt.source == SourceKind::kWorld || prompt.source == SourceKind::kList),
+      hasListedChoices(prompt.source == SourceKind::kList) {}
 
 PromptRecord::PromptRecord(const to_client::Alert& alert)
     : request(alert.request), text(PlainText(alert.message)), title(PlainText(alert.title)) {

@@ -10,6 +10,8 @@
 
 namespace orvak::server {
 
+enum class ChoiceListing : uint8_t { kNotAsked, kAsked, kShown };
+
 /// A question of the world, `input()` or `alert()`, that is to be answered with a typed line.
 struct PromptRecord {
     uint32_t request = kNoRequest;
@@ -19,6 +21,11 @@ struct PromptRecord {
     std::vector<std::string> buttons;  ///< Only an alert has any.
     InputTypes types;
     bool needsLookup = false;  ///< The world must first say what a typed name stands for.
+    /// The question is of a list that the world keeps, whose names the terminal asks for and shows with it.
+    bool hasListedChoices = false;
+    ChoiceListing listing = ChoiceListing::kNotAsked;
+    std::vector<std::string> choices;  ///< Of a listed question, as the world named them.
+    std::string lookedUp;              ///< The line that the world is looking up.
 
     explicit PromptRecord(const to_client::Prompt& prompt);
     explicit PromptRecord(const to_client::Alert& alert);

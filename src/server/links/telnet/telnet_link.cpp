@@ -126,6 +126,8 @@ bool TelnetLink::HandleLines() {
 }
 
 void TelnetLink::OnTick() {
+    // The question's choices are asked of the world, whose answer may drop the client.
+    const RefPtr<TelnetLink> self(this);
     const ServerClient* client = Client();
     if (client) session.RefreshPrompt(StringText(IdIfType(client->commandPrompt.Get(), ValueTag::kString)));
 }

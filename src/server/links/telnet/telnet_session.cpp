@@ -10,6 +10,7 @@
 #include "net/protocol/to_server.h"
 #include "server/links/telnet/telnet_codes.h"
 #include "server/links/telnet/telnet_script_parser.h"
+#include "utils/game_text/columns.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/text_functions.h"
 
@@ -70,23 +71,36 @@ void TelnetSession::ShowAlert(const to_client::Alert& alert) {
 }
 
 void TelnetSession::ShowCompletions(const to_client::Completions& completions) {
+    std::vector<std::string> names;
     std::unordered_set<std::string> shown;
-    std::string text;
     for (const std::string_view marked : completions.names) {
         std::string name(marked);
         StripTextCodes(name);
-        if (shown.insert(name).second) text += StrCat(text.empty() ? "Possible entries: " : "   ", name);
+        if (shown.insert(name).second) names.push_back(std::move(name));
     }
+    if (!prompts.empty() && prompts.front().listing == ChoiceListing::kAsked) {
+        PromptRecord& prompt = prompts.front();
+        prompt.listing = ChoiceListing::kShown;
+        prompt.choices = std::move(names);
+        needsPromptLine = true;
+        return PrintChoices(prompt);
+    }
+    std::string text;
+    for (const std::string& name : names) text += StrCat(text.empty() ? "Possible entries: " : "   ", name);
     if (!text.empty()) PrintToTerminal(text + '\n');
 }
 
 void TelnetSession::FinishLookup(const to_client::LookupResult& result) {
     if (prompts.empty()) return;
-    const PromptRecord& prompt = prompts.front();
-    if (result.match.kind != ObjectCodeKind::kNull || prompt.types.Has(InputType::kNull)) {
+    PromptRecord& prompt = prompts.front();
+    if (result.match.kind != ObjectCodeKind::kNull) {
         return CloseOldestPrompt(EncodeMessage(to_server::PromptAnswer{{.object = result.match}, prompt.request}));
     }
-    PrintToTerminal(kBeep);
+    // A line that names nothing of the list is a mistake, told as such, even where the question may go unanswered:
+    // that takes an empty line.
+    PrintToTerminal(StrCat(kBeep, "Invalid entry: ", EscapeAngles(prompt.lookedUp), "\n"));
+    needsPromptLine = true;
+    if (prompt.listing == ChoiceListing::kShown) return PrintChoices(prompt);
     peers.SendToWorld(EncodeMessage(to_server::PromptCompletion{"", prompt.request, prompt.types}));
 }
 
@@ -117,18 +131,31 @@ void TelnetSession::HandleLine(std::string_view line) {
 
 void TelnetSession::AnswerPrompt(std::string_view line) {
     if (hidesTyping) PrintToTerminal("\n");
-    const PromptRecord& prompt = prompts.front();
+    PromptRecord& prompt = prompts.front();
     const std::optional<std::string_view> choice = prompt.Choice(line);
     const std::string_view typed = choice.value_or(line);
 
     if (prompt.IsAlert()) {
         if (choice) return CloseOldestPrompt(EncodeMessage(to_server::AlertAnswer{prompt.request, *choice}));
     } else if (prompt.needsLookup) {
-        return peers.SendToWorld(EncodeMessage(to_server::PromptLookup{typed, prompt.request, prompt.types}));
+        return LookUp(prompt, typed);
     } else if (const std::optional<CommandArgument> answer = prompt.Answer(typed)) {
         return CloseOldestPrompt(EncodeMessage(to_server::PromptAnswer{*answer, prompt.request}));
     }
     PrintToTerminal(kBeep);
+}
+
+/// An empty line, where the world gave no default, names nothing of the list, though every name begins with it: it
+/// refuses a question that may be refused, and has any other asked again.
+void TelnetSession::LookUp(PromptRecord& prompt, std::string_view typed) {
+    if (!typed.empty()) {
+        prompt.lookedUp = typed;
+        return peers.SendToWorld(EncodeMessage(to_server::PromptLookup{typed, prompt.request, prompt.types}));
+    }
+    if (prompt.types.Has(InputType::kNull)) {
+        return CloseOldestPrompt(EncodeMessage(to_server::PromptAnswer{{.object = {}}, prompt.request}));
+    }
+    if (prompt.listing == ChoiceListing::kShown) PrintChoices(prompt);
 }
 
 void TelnetSession::CloseOldestPrompt(const Message& answer) {
@@ -146,9 +173,28 @@ void TelnetSession::ShowPromptState() {
 }
 
 void TelnetSession::RefreshPrompt(std::string_view commandPrompt) {
+    if (!needsPromptLine) return;
+    AskForChoices();
     if (!std::exchange(needsPromptLine, false)) return;
     const std::string line = prompts.empty() ? std::string(commandPrompt) : prompts.front().Line(printer.WindowWidth());
     if (!line.empty()) PrintToTerminal(line.ends_with(' ') ? line : line + ' ');
+}
+
+/// The world lists the names of a question's list for a name to be completed from nothing. It is asked when the
+/// question is first shown, since the world has taken note of the question by then; the list comes before the
+/// question's line when the world answers at once.
+void TelnetSession::AskForChoices() {
+    if (prompts.empty()) return;
+    PromptRecord& prompt = prompts.front();
+    if (!prompt.hasListedChoices || prompt.listing != ChoiceListing::kNotAsked) return;
+    prompt.listing = ChoiceListing::kAsked;
+    peers.SendToWorld(EncodeMessage(to_server::PromptCompletion{"", prompt.request, prompt.types}));
+}
+
+void TelnetSession::PrintChoices(const PromptRecord& prompt) {
+    std::string text;
+    for (const std::string& choice : prompt.choices) text += StrCat(text.empty() ? "Choices: " : ", ", choice);
+    if (!text.empty()) PrintToTerminal(text + '\n');
 }
 
 void TelnetSession::PrintToTerminal(std::string_view text) {

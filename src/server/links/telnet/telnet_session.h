@@ -50,6 +50,9 @@ private:
 
     void Ask(PromptRecord prompt);
     void AnswerPrompt(std::string_view line);
+    void LookUp(PromptRecord& prompt, std::string_view typed);
+    void AskForChoices();
+    void PrintChoices(const PromptRecord& prompt);
     void CloseOldestPrompt(const Message& answer);
     void ShowPromptState();
     void PrintToTerminal(std::string_view text);

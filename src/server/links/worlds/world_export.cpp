@@ -8,6 +8,7 @@
 
 #include "net/http/http_request.h"
 #include "server/builtins/files/file_builtins.h"
+#include "server/links/outgoing_links.h"
 #include "server/links/worlds/world_link.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/hosting/server_log.h"
@@ -128,6 +129,7 @@ public:
     explicit WorldExportHttpRequest(uint32_t waitKey) : waitKey(waitKey) {}
     ~WorldExportHttpRequest() override {
         if (!done) Deliver({});
+        LeaveLinkPlace(this);
     }
 
     /// Unless the answer has come already.
@@ -182,8 +184,15 @@ private:
         }
     }
 
+    bool MayConnectTo(const platform::SocketAddress& found) override {
+        refusedPlace = !TakeLinkPlace(this, found);
+        return !refusedPlace;
+    }
+
     void Completed() override {
         progressWatch.Abort();
+        // The log has said why already.
+        if (refusedPlace) return Deliver({});
         if (stall != FetchStall::kNone) {
             LogStall();
             return Deliver({});
@@ -202,6 +211,7 @@ private:
 
     void Deliver(OwnedValue result) {
         done = true;
+        LeaveLinkPlace(this);
         ResolveReplyWait({WaitKind::kReply, waitKey}, result.Get());
     }
 
@@ -244,6 +254,8 @@ private:
     uint32_t checksBeforeTheBody = 0;
     uint32_t checks = 0;
     FetchStall stall = FetchStall::kNone;
+    /// Its server had as many links from this world as one may have.
+    bool refusedPlace = false;
 };
 
 bool FetchHttp(std::string_view text, uint32_t waitKey) {

@@ -9,6 +9,7 @@
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "platform/io/stop_request.h"
+#include "server/links/outgoing_links.h"
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"
 #include "server/model/hosting/host_key.h"
@@ -124,6 +125,7 @@ void ServerToServerSocket::Retire() {
     if (current) Deliver(*std::exchange(current, std::nullopt), kNullValue);
     for (const WorldRequest& request : std::exchange(queue, {})) Deliver(request, kNullValue);
     std::erase(worldLinks, this);
+    LeaveLinkPlace(this);
 }
 
 bool ServerToServerSocket::Targets(const UrlParts& address) const {
@@ -226,6 +228,10 @@ bool ServerToServerSocket::RetryThroughHub() {
     const RefPtr keepAlive(this);
     ConnectToTarget();
     return true;
+}
+
+bool ServerToServerSocket::MayConnectTo(const platform::SocketAddress& found) {
+    return TakeLinkPlace(this, found);
 }
 
 void ServerToServerSocket::Connected() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/links/client_socket.h"
+#include "platform/io/sockets.h"
 #include "server/links/worlds/world_hello.h"
 #include "server/players/clients/client_table.h"
 #include "utils/addresses/url_parts.h"
@@ -26,7 +27,9 @@ struct WorldRequest {
 };
 
 /// A link to another world's port. It lives on the world link list from `OpenWorldLink` until it closes or the port
-/// closes; every request that it still holds then is answered with null. While a request waits, the other world is
+/// closes; every request that it still holds then is answered with null. However the address is spelled or found, a
+/// few dozen links at most, with the world's fetches, are open to one address (outgoing_links.h): one past them
+/// closes before it opens a socket, and its request is answered with null. While a request waits, the other world is
 /// asked every half second whether it is there, and a link that has heard nothing from it for two seconds is given
 /// up, so that a world that has stopped answering costs its askers no more than that.
 ///
@@ -54,6 +57,8 @@ private:
     friend ServerToServerSocket& OpenWorldLink();
     ServerToServerSocket() { SetSource(platform::Source::kSystemsChoice); }
 
+    /// Not past `kMostLinksToOneAddress` (outgoing_links.h).
+    bool MayConnectTo(const platform::SocketAddress& found) override;
     void Connected() override;
     void Disconnected() override;
     void DestroyDeferred() override { Retire(); }

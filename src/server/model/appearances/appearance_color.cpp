@@ -1,6 +1,7 @@
 #include "server/model/appearances/appearance_color.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "icons/color/color_math.h"
 #include "server/model/tables/lists.h"
@@ -166,6 +167,11 @@ void SetAlpha(Appearance& appearance, uint8_t alpha) {
     ColorMatrix matrix = *appearance.colorMatrix;
     SetDiagonalRow(matrix, ColorMatrix::kAlpha, alpha / kFull);
     StoreMatrix(appearance, matrix, appearance.color);
+}
+
+uint8_t AlphaOf(const Appearance& appearance) {
+    if (!appearance.colorMatrix) return appearance.color.a;
+    return FloatToU8Clamped(std::round(appearance.colorMatrix->AlphaScale() * kFull));
 }
 
 OwnedValue GetColorValue(const Appearance& appearance) {

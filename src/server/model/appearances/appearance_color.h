@@ -30,6 +30,8 @@ void SetColorOverMatrix(Appearance& appearance, Value value);
 void MultiplyColor(Appearance& appearance, ColRGBA color);
 
 void SetAlpha(Appearance& appearance, uint8_t alpha);
+/// What `SetAlpha` set: with a colour matrix, the scale of its alpha row, which is where the alpha is kept then.
+uint8_t AlphaOf(const Appearance& appearance);
 
 /// The var `color`: a new list for a matrix, null for white, else a text without the alpha.
 OwnedValue GetColorValue(const Appearance& appearance);

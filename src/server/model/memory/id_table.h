@@ -21,7 +21,9 @@ struct TableKind {
     uint32_t reportBit;
 };
 
-/// Says that a table is full, once per bit and process.
+/// Says that a table is full, once per bit and process. A table of ids names the number that is its limit, 16777215,
+/// though the limit of appearances was long told as 65535, from when their ids had 16 bits: a reader takes the number
+/// told for the limit.
 void ReportTableLimit(TableKind kind, uint32_t limit = kMaxTableSize);
 
 /// Records by id, whatever their type: all that counting a reference needs to know of a table.

@@ -71,6 +71,15 @@ TagMap& Tags() {
 }
 
 /// The digits and the bracket that follow "[0x".
+constexpr std::string_view kRefNumberStart = "[0x";
+
+/// "[0x", hexadecimal digits and "]": any other text in brackets names a tag.
+bool IsRefNumberText(std::string_view text) {
+    if (!text.starts_with(kRefNumberStart)) return false;
+    const size_t end = text.find_first_not_of("0123456789abcdefABCDEF", kRefNumberStart.size());
+    return end != kRefNumberStart.size() && end != std::string_view::npos && text[end] == ']';
+}
+
 Value FindValueByRefNumber(std::string_view text) {
     constexpr size_t kMaxDigits = 8;
     constexpr int kTagShift = 24;
@@ -100,7 +109,7 @@ Value GetObjectTag(Value object) {
 }
 
 Value FindTaggedValue(std::string_view text) {
-    if (ConsumePrefix(text, "[0x")) return FindValueByRefNumber(text);
+    if (IsRefNumberText(text)) return FindValueByRefNumber(text.substr(kRefNumberStart.size()));
     if (text.starts_with('[')) {
         const size_t end = text.find(']');
         if (end == text.npos) return kNullValue;

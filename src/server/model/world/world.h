@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/lock_file.h"
 #include "server/model/memory/id_index.h"
 #include "server/model/world/appearance_tables.h"
 #include "server/model/world/data_records.h"
@@ -34,6 +35,8 @@ class RootedSpan;
 /// What the world file says, as the loader leaves it. Only `procs` grows afterwards.
 struct Program {
     std::string path;  ///< Of the world file, absolute.
+    /// Shared with the other worlds that run the file, for as long as this one does; null where that could not be had.
+    std::unique_ptr<platform::LockFile> fileHold;
     WorldHeader header;
     WorldSettings settings;
     std::vector<Type> types;

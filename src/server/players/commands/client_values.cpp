@@ -201,6 +201,8 @@ bool IsHiddenFrom(const Mob* viewer, Value atom) {
     return look->invisibility > viewer->seeInvisible && !seesSelf;
 }
 
+/// A client, and the source of a verb for usr, pass only as the player's own client or mob: the reference that the
+/// program sends could name another player's, whose verb would then run as that player's.
 bool CanUseVerbSource(const ServerClient& client, Value source, const ProcRecord& verb) {
     const bool isOwn = source == client.mob.Get() || source == client.AsValue();
     if (source.Is(ValueTag::kClient) || verb.srcKind == SourceKind::kUsr) return isOwn;
