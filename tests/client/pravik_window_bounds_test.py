@@ -16,7 +16,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
 from pravik_test import Pravik, host, player_home  # noqa: E402
-from pravik_window_test import FLOOR, PLAYER, TILE, read_png, start_display, stop_display, world_files, write_png  # noqa: E402
+from pravik_window_test import (FLOOR, HUD, PLAYER, TILE, read_png, start_display, stop_display,  # noqa: E402
+                                world_files, write_png)
 
 # The display that the tests start, in pixels.
 DISPLAY_WIDTH, DISPLAY_HEIGHT = 640, 480
@@ -50,12 +51,14 @@ WORLD = """#include "map.qxm"
 \t\tclient.screen += slot
 \tsrc << "[count] slots shown"
 /mob/verb/churn(ticks as num)
+\tvar/mob/shown = new(locate(x + 1, y, 1))
 \tsrc << "churning"
 \tfor(var/n = 1 to ticks)
 \t\tvar/icon/picture = icon('big.png')
 \t\tpicture.DrawBox(rgb(n % 256, round(n / 256) % 256, 99), 1, 1, 8, 8)
-\t\ticon = picture
+\t\tshown.icon = picture
 \t\tsleep(1)
+\tdel(shown)
 \tsrc << "churned [ticks]"
 """
 
@@ -95,6 +98,21 @@ def window_of(display):
     return window, int(geometry["WIDTH"]), int(geometry["HEIGHT"])
 
 
+def settled_window(display, timeout=30):
+    """The window and its size once the size has stood for a second."""
+    deadline = time.monotonic() + timeout
+    seen = window_of(display)
+    while time.monotonic() < deadline:
+        time.sleep(0.5)
+        again = window_of(display)
+        if again == seen:
+            time.sleep(0.5)
+            if window_of(display) == seen:
+                return seen
+        seen = again
+    raise AssertionError(f"the window did not settle: {seen}")
+
+
 class Session:
     """A player of the world in pravik's window, which keeps its frames for the file that pravik saves."""
 
@@ -102,8 +120,9 @@ class Session:
         self.frame = Path(folder, "frame.png")
         environment = home | {"DISPLAY": display, "SDL_RENDER_DRIVER": "software"}
         if sanitized:
-            # The display's system libraries keep some memory for the life of the process.
-            environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
+            # The display's system libraries keep some memory for the life of the process; and memory freed is held
+            # back a while, which a bound on the memory in use would count.
+            environment["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1:quarantine_size_mb=16"
         self.errors = open(Path(folder, "pravik.err"), "w+")
         self.player = Pravik(programs, environment, "--save-frame", str(self.frame), address, stderr=self.errors)
         self.player.read("in at 4")
@@ -130,8 +149,9 @@ def resized_from_outside(programs, home, display, address, folder, sanitized):
     """However the window is resized while it keeps its frames, the frame saved is the one shown, of the window's
     size, and the maps are drawn in it where they were."""
     session = Session(programs, home, display, address, folder, sanitized)
-    time.sleep(1)  # the window takes the size of the maps once they have come
-    window, width, height = window_of(display)
+    # The window takes the size of the maps once they have come.
+    session.answer_time("ping", "pong")
+    window, width, height = settled_window(display)
     for size in ((10, 10), (2000, 2000), (4000, 300)):
         xdotool(display, "windowsize", window, *map(str, size))
         time.sleep(0.5)
@@ -148,7 +168,7 @@ def resized_from_outside(programs, home, display, address, folder, sanitized):
 
 
 def new_icons_every_tick(programs, home, display, address, folder, sanitized, ticks=600):
-    """A world that gives the player a new icon of 256 by 256 pixels every tick: the pictures that the window makes
+    """A world that gives a mob beside the player a new icon of 256 by 256 pixels every tick: the pictures that the window makes
     of them stay within their bound of 64 MiB, beside the icons themselves, which the client keeps loaded a while
     after their last use (for the 60 s of this test, all of them)."""
     session = Session(programs, home, display, address, folder, sanitized)
@@ -166,11 +186,10 @@ def new_icons_every_tick(programs, home, display, address, folder, sanitized, ti
     session.player.read(f"churned {ticks}")
     after = resident_mb(session.player.process.pid)
     session.quit()
-    print(f"icons: {before:.0f} MB before, at most {most:.0f} MB, {after:.0f} MB after")
+    found = f"{ticks} new icons of {BIG} px: {before:.0f} MB before, at most {most:.0f} MB, {after:.0f} MB after"
     icons = ticks * BIG * BIG * 4 / 2**20
-    limit = icons + 64 + (60 if sanitized else 20)
-    assert most - before < limit, (before, most, after, limit)
-    return f"{ticks} new icons of {BIG} px: {before:.0f} MB before, at most {most:.0f} MB, {after:.0f} MB after"
+    assert most - before < icons + 64 + (60 if sanitized else 20), found
+    return found
 
 
 def far_screen_object(programs, home, display, address, folder, sanitized):
@@ -179,17 +198,20 @@ def far_screen_object(programs, home, display, address, folder, sanitized):
     session = Session(programs, home, display, address, folder, sanitized)
     session.player.type("far")
     session.player.read("put far away")
-    time.sleep(1)
-    _, width, height = window_of(display)
+    session.answer_time("ping", "pong")
+    _, width, height = settled_window(display)
     memory = resident_mb(session.player.process.pid)
     ping = session.answer_time("ping", "pong")
     session.quit()
-    print(f"a screen object at 500,500: the window {width} x {height}, {memory:.0f} MB, a verb answered in {ping:.2f} s")
-    assert width <= DISPLAY_WIDTH and height <= DISPLAY_HEIGHT, (width, height)
-    assert ping < 0.5, ping
-    saved_width, saved_height, _ = read_png(session.frame)
-    assert (saved_width, saved_height) == (width, height), (saved_width, saved_height, width, height)
-    return f"a screen object at 500,500: the window {width} x {height}, {memory:.0f} MB, a verb answered in {ping:.2f} s"
+    found = (f"a screen object at 500,500: the window {width} x {height}, {memory:.0f} MB, a verb answered in "
+             f"{ping:.2f} s")
+    assert width <= DISPLAY_WIDTH and height <= DISPLAY_HEIGHT and ping < 0.5, found
+    # Of the main map the window shows the part around the player's view, which lies at its lower left corner.
+    saved_width, saved_height, rows = read_png(session.frame)
+    assert (saved_width, saved_height) == (width, height), (saved_width, saved_height, found)
+    view = 3 * TILE * 2 + TILE
+    assert rows[height - view // 2 - 1][view // 2] == PLAYER, rows[height - view // 2 - 1][view // 2]
+    return found
 
 
 def many_controls(programs, home, display, address, folder, sanitized, count=3000):
@@ -198,19 +220,19 @@ def many_controls(programs, home, display, address, folder, sanitized, count=300
     session = Session(programs, home, display, address, folder, sanitized)
     session.player.type(f"slots {count}")
     session.player.read(f"{count} slots shown", timeout=120)
-    time.sleep(2)
-    _, width, height = window_of(display)
+    session.answer_time("ping", "pong", timeout=120)
+    _, width, height = settled_window(display)
     memory = resident_mb(session.player.process.pid)
     pings = [session.answer_time("ping", "pong", timeout=120) for _ in range(3)]
     quit = session.quit()
-    print(f"{count} controls: the window {width} x {height}, {memory:.0f} MB, verbs answered in {pings}, .quit {quit}")
-    assert width <= DISPLAY_WIDTH and height <= DISPLAY_HEIGHT, (width, height)
-    assert max(pings) < 0.5, pings
-    # The controls stand right of the map, one below the other, as many as the window shows.
+    found = (f"{count} controls: the window {width} x {height}, {memory:.0f} MB, verbs answered in "
+             f"{min(pings):.3f} to {max(pings):.3f} s, .quit in {quit:.2f} s")
+    assert width <= DISPLAY_WIDTH and height <= DISPLAY_HEIGHT and max(pings) < 0.5, found
+    # The controls stand right of the map, one below the other, down to the window's edge.
     _, _, rows = read_png(session.frame)
-    assert rows[TILE // 2][3 * TILE * 2 + TILE + TILE // 2] != (0, 0, 0, 255)
-    return (f"{count} controls: the window {width} x {height}, {memory:.0f} MB, verbs answered in "
-            f"{min(pings):.2f} to {max(pings):.2f} s, .quit in {quit:.2f} s")
+    column = 3 * TILE * 2 + TILE + TILE // 2
+    assert rows[TILE // 2][column] == HUD and rows[height - TILE // 2][column] == HUD, found
+    return found
 
 
 def still_world(programs, home, display, address, folder, sanitized, seconds=10):
@@ -223,10 +245,10 @@ def still_world(programs, home, display, address, folder, sanitized, seconds=10)
     share = (processor_seconds(pid) - spent) / (time.monotonic() - started)
     memory = resident_mb(pid)
     session.quit()
-    print(f"still: {share * 100:.1f}%, {memory:.0f} MB")
-    if not sanitized:
-        assert share < 0.02, share
-    return f"a still world: {share * 100:.1f}% of a core over {seconds} s"
+    found = f"a still world: {share * 100:.1f}% of a core over {seconds} s, {memory:.0f} MB"
+    # The sanitizers' own work is no measure of the window's.
+    assert sanitized or share < 0.02, found
+    return found
 
 
 CASES = {
@@ -251,16 +273,14 @@ def main(programs, cases):
         write_png(Path(folder, "big.png"), FLOOR, BIG)
         server, port = host(programs, folder, WORLD)
         display, name = start_display(folder)
-        found = []
         try:
             for case in cases or CASES:
                 with tempfile.TemporaryDirectory() as scratch:
-                    found.append(CASES[case](programs, home, name, f"orvak://127.0.0.1:{port}", scratch, sanitized))
-                    print(found[-1], flush=True)
+                    found = CASES[case](programs, home, name, f"orvak://127.0.0.1:{port}", scratch, sanitized)
+                    print(found, flush=True)
         finally:
             stop_display(display)
             server.kill()
-    print("; ".join(found))
     return 0
 
 
