@@ -6,6 +6,7 @@
 
 #include "platform/processes/process.h"
 #include "server/links/server_side_link.h"
+#include "utils/containers/ref_counted.h"
 
 namespace orvak::server {
 
@@ -154,13 +155,16 @@ void UnfinishedInput::CutOff() {
                            .link = link});
     }
     for (size_t index = 0; index < holders.size(); ++index) holders[index].address = addresses[index];
+    // Closing one link may have the world close others on the way: each is kept until its turn.
+    std::vector<RefPtr<ServerSideLink>> cutOff;
     for (const Holder* cut : PlanCuts(holders, counted)) {
         Cuts& cuts = cutsByAddress[std::string(cut->address)];
         cuts.memory += cut->memory;
         cuts.last = now;
-        // Closing it forgets it here.
-        cut->link->Abort();
+        cutOff.emplace_back(cut->link);
     }
+    // Closing a link forgets it here.
+    for (const RefPtr<ServerSideLink>& link : cutOff) link->Abort();
     std::erase_if(cutsByAddress, [now](const auto& entry) { return now - entry.second.last >= kCutsRememberedFor; });
     // What they held is free, and would otherwise stay with the process, for the next crowd to take in other pieces.
     // Handing it back takes a while with a large heap, and a crowd that comes back as it is cut off passes the bound
