@@ -6,12 +6,14 @@ of 127.0.0.0/8, do one of these for `--seconds`, reading all that the server sen
 
     typists    log in with names of their own and each type `--rate` bytes a second without ending the line
     halflines  hit enter and type pieces of 1 KB at the name prompt without ending the line, as fast as the server
-               takes them, and come back as soon as they are cut off
+               takes them, and come back as soon as they are cut off (or `--comeback-after` seconds later)
     holders    hit enter and type `--hold` bytes at the name prompt without ending the line, and wait
     bursts     log in with names of their own and paste `--hold` bytes without ending the line, again and again as
                fast as the server takes them, and come back and log in again as soon as they are cut off
 
-Beside them, from addresses of their own: a player who typed "look" and nothing since, one who typed "say hel" and
+With `--away` the crowd's players stand nowhere and keep no savefile, so that the game's own work for each of their
+visits, its lines to those who see them come and go and its savefiles, is not what is measured. Beside them, from
+addresses of their own: a player who typed "look" and nothing since, one who typed "say hel" and
 paused, one who asks for its inventory every 0.1 s, one who pastes a line of 300,000 bytes every 3 s and waits for the
 game's answer, and a newcomer every second who hits enter and types an 8-letter name at 5 keys a second. It prints
 whether the three players kept their links, the asker's answers and its longest wait, the pastes taken, the newcomers
@@ -61,7 +63,8 @@ class Stranger:
         self.link.setblocking(False)
         self.link.bind((login_flood.source_address(number // per_address), 0))
         self.link.connect_ex(("127.0.0.1", port))
-        self.unsent = b"\r\n"
+        self.unsent = memoryview(b"\r\n")
+        self.prompts = 0
         self.tail = b""
         self.typing = False
         self.said = 0
@@ -73,14 +76,17 @@ class Stranger:
         if self.kind in LOGGED_IN_KINDS:
             if NAME_PROMPT in self.tail:
                 self.tail = self.tail.replace(NAME_PROMPT, b"")
-                self.unsent += f"Crowd{self.number}x{time.monotonic_ns() % 100000}\r\n".encode()
+                # The same name each time it comes back, and another while the last visit's is still in use.
+                name = f"Crowd{self.number}{'x' * self.prompts}\r\n".encode()
+                self.prompts += 1
+                self.unsent = memoryview(bytes(self.unsent) + name)
             elif IN_THE_GAME in self.tail:
                 self.typing = True
         elif NAME_PROMPT in self.tail:
             self.typing = True
 
 
-def worker(port, kind, first, count, per_address, rate, hold, seconds):
+def worker(port, kind, first, count, per_address, rate, hold, seconds, comeback_after):
     """One process's strangers, until `seconds` are up: prints how many were cut off."""
     selector = selectors.DefaultSelector()
     strangers = {}
@@ -98,18 +104,22 @@ def worker(port, kind, first, count, per_address, rate, hold, seconds):
     print("opened", len(strangers), flush=True)
     cut, start = 0, time.monotonic()
     until, last = start + seconds, start
+    returning = []
     while time.monotonic() < until:
         now = time.monotonic()
+        while returning and returning[0][0] <= now:
+            open_one(returning.pop(0)[1])
         # Typists type at their rate, the others as fast as the server takes it.
         for stranger in strangers.values():
             if not stranger.typing or stranger.unsent:
                 continue
             if kind == "typists":
-                stranger.unsent = b"x" * int(rate * (now - last))
+                stranger.unsent = memoryview(b"x" * int(rate * (now - last)))
             elif kind == "halflines":
-                stranger.unsent = b"x" * PIECE
+                stranger.unsent = memoryview(b"x" * PIECE)
             elif stranger.said < hold or kind == "bursts":
-                stranger.unsent = b"x" * (hold - stranger.said % hold if kind == "bursts" else hold - stranger.said)
+                stranger.unsent = memoryview(b"x" * (hold - stranger.said % hold if kind == "bursts" else
+                                                     hold - stranger.said))
         last = now
         for key, events in selector.select(0.1):
             stranger = strangers.get(key.fileobj)
@@ -134,7 +144,7 @@ def worker(port, kind, first, count, per_address, rate, hold, seconds):
                 stranger.link.close()
                 cut += 1
                 if kind in COMING_BACK_KINDS:
-                    open_one(stranger.number)
+                    returning.append((time.monotonic() + comeback_after, stranger.number))
     print("cut", cut, flush=True)
 
 
@@ -202,6 +212,7 @@ class Players:
 
     def __init__(self, port):
         self.port = port
+        self.started = time.monotonic()
         self.stop = threading.Event()
         self.looker = log_in(port, 0, "Looker", b"look\r\n")
         self.pauser = log_in(port, 1, "Pauser", b"say hel")
@@ -235,7 +246,7 @@ class Players:
             if not await_text(link, ANSWER, 10):
                 self.unanswered += 1
                 return
-            self.waits.append(time.monotonic() - asked)
+            self.waits.append((time.monotonic() - asked, asked - self.started))
 
     def paste(self):
         link = log_in(self.port, 3, "Paster")
@@ -288,7 +299,8 @@ def run(host, arguments):
         share = min(STRANGERS_PER_WORKER, count - first)
         workers.append(subprocess.Popen(
             [sys.executable, __file__, "--worker", str(host.port), kind, str(first), str(share),
-             str(arguments.per_address), str(arguments.rate), str(arguments.hold), str(arguments.seconds)],
+             str(arguments.per_address), str(arguments.rate), str(arguments.hold), str(arguments.seconds),
+             str(arguments.comeback_after)],
             stdout=subprocess.PIPE, text=True))
     opened = sum(int(worker.stdout.readline().split()[1]) for worker in workers)
     most = before
@@ -299,13 +311,15 @@ def run(host, arguments):
         kept = [is_open(players.looker), is_open(players.pauser)]
     clock = host.clock()[clock_start:]
     cut = sum(int(worker.stdout.read().split()[1]) for worker in workers)
-    waits = sorted(players.waits)
+    waits = sorted(wait for wait, _ in players.waits)
+    slowest_at = max(players.waits, default=(0, 0))[1]
     print(f"  {opened} of {count} opened, {cut} cut off by the server", flush=True)
     print(f"  server: {before:.1f} MB before, at most {most:.1f} MB, {login_flood.megabytes(pid):.1f} MB after",
           flush=True)
     print(f"  the looker's link {'kept' if kept[0] else 'lost'}, the pauser's {'kept' if kept[1] else 'lost'}; "
           f"the asker had {len(waits)} answers, median {waits[len(waits) // 2] * 1000 if waits else 0:.0f} ms, "
-          f"slowest {max(waits, default=0) * 1000:.0f} ms, {'and lost its link' if players.unanswered else 'none lost'}",
+          f"slowest {max(waits, default=0) * 1000:.0f} ms (asked at +{slowest_at:.1f} s), "
+          f"{'and lost its link' if players.unanswered else 'none lost'}",
           flush=True)
     print(f"  pastes: {players.taken} of {players.pastes} taken", flush=True)
     print(f"  newcomers: {players.entered} of {players.newcomers} got into the game", flush=True)
@@ -316,9 +330,9 @@ def run(host, arguments):
 
 def main():
     if sys.argv[1:2] == ["--worker"]:
-        port, kind, first, count, per_address, rate, hold, seconds = sys.argv[2:]
+        port, kind, first, count, per_address, rate, hold, seconds, comeback_after = sys.argv[2:]
         return worker(int(port), kind, int(first), int(count), int(per_address), float(rate), int(hold),
-                      float(seconds))
+                      float(seconds), float(comeback_after))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("programs")
     parser.add_argument("kind", choices=("typists", "halflines", "holders", "bursts"))
@@ -327,12 +341,15 @@ def main():
     parser.add_argument("--rate", type=float, default=1100, help="bytes a second that each typist types")
     parser.add_argument("--hold", type=int, default=65536, help="bytes that each holder holds, or each burst")
     parser.add_argument("--seconds", type=float, default=30)
+    parser.add_argument("--comeback-after", type=float, default=0, help="seconds before one cut off comes back")
     parser.add_argument("--fps", type=int, help="the world's ticks a second, in place of the game's own")
     parser.add_argument("--least-newcomers", type=float, default=0.9)
     parser.add_argument("--least-clock", type=float, default=0.9)
+    parser.add_argument("--away", action="store_true",
+                        help="the crowd's players stand nowhere and keep no savefile, as login_flood.py's --named")
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
-        host = login_flood.Host(Path(arguments.programs).resolve(), folder, [], fps=arguments.fps)
+        host = login_flood.Host(Path(arguments.programs).resolve(), folder, [], named=arguments.away, fps=arguments.fps)
         return login_flood.run_then_stop(host, lambda: run(host, arguments))
 
 
