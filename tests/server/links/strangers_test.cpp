@@ -71,6 +71,11 @@ TEST_F(Strangers, ThoseWhoHoldMostOfWhatIsUnfinishedGiveWayFirst) {
     TerminalPeer small(port, "127.0.11.1");
     ASSERT_TRUE(small.Await("Welcome"));
     small.Write("the start of a line");
+    // One that has typed a line and nothing since holds nothing, and is not cut off for a crowd.
+    TerminalPeer idle(port, "127.0.11.2");
+    ASSERT_TRUE(idle.Await("Welcome"));
+    idle.Write("look\r\n");
+    ASSERT_TRUE(idle.Await("heard look"));
     std::list<TerminalPeer> typists;
     const std::string line(1'000'000, 'x');
     for (int number = 0; number < 20; ++number) {
@@ -93,6 +98,8 @@ TEST_F(Strangers, ThoseWhoHoldMostOfWhatIsUnfinishedGiveWayFirst) {
     EXPECT_GE(NumberBefore(said, "of 30 cut off") + (20 - typistsLeft), 10) << said << typistsLeft;
     small.Write(" and its end\r\n");
     EXPECT_TRUE(small.Await("heard the start of a line and its end"));
+    idle.Write("look again\r\n");
+    EXPECT_TRUE(idle.Await("heard look again"));
 }
 
 /// A world that asks each player's name before it lets them in.
@@ -162,7 +169,7 @@ void PasteBesideACrowd(Crowd crowd) {
     std::printf("strangers: %zu held %zu bytes before the paste\n", strangers.size(),
                 UnfinishedInputOfLinks().Counted());
     // Their input has stood still for a while when the player pastes, or has grown by a byte a little while ago.
-    const auto still = std::chrono::steady_clock::now() + UnfinishedInput::kStillAfter;
+    const auto still = std::chrono::steady_clock::now() + 2 * UnfinishedInput::kFreshFor;
     static_cast<void>(test::RunLoopUntil([&] { return std::chrono::steady_clock::now() > still; }));
 
     const bool trickles = crowd == Crowd::kLoggedInAndTrickling;

@@ -78,6 +78,22 @@ TEST(TelnetInput, TakesRandomBytesInRunsAsItTakesThemOneAtATime) {
     }
 }
 
+TEST(TelnetInput, HoldsTheMemoryOfWhatIsUnfinishedAndNoMore) {
+    TelnetInput input;
+    const std::string longLine(100'000, 'x');
+    EXPECT_EQ(TypeInPieces(input, "look\r\n" + longLine + "\r\n", 1024), Lines({"look", longLine}));
+    // An idle terminal holds nothing, whatever it keeps for the next line.
+    input.Feed("");
+    EXPECT_EQ(input.HeldMemory(), 0u);
+    // A short line left unfinished holds its bytes.
+    EXPECT_EQ(TypeInPieces(input, "say hel", 3), Lines());
+    EXPECT_EQ(input.HeldMemory(), 7u);
+    // A long one the memory that holds it.
+    EXPECT_EQ(TypeInPieces(input, "lo" + longLine, 4096), Lines());
+    EXPECT_GE(input.HeldMemory(), longLine.size());
+    EXPECT_LE(input.HeldMemory(), 2 * longLine.size());
+}
+
 TEST(TelnetInput, ReadsTheWindowWidthAndReportsABrokenSubnegotiation) {
     test::DebugRecorder bugs;
     TelnetInput input;

@@ -26,6 +26,15 @@ ByteView WaitingBytes::Join(ByteView bytes) {
     return AsBytes(joined);
 }
 
+void WaitingBytes::Keep(ByteView rest) {
+    if (rest.empty()) {
+        std::string().swap(kept);
+    } else {
+        kept.assign(AsText(rest));
+    }
+    std::string().swap(joined);
+}
+
 size_t WebSocketReader::Fill(ByteView& bytes, size_t wanted) {
     const size_t taken = std::min(wanted - collected, bytes.size());
     std::copy_n(bytes.begin(), taken, scratch.begin() + collected);
@@ -167,7 +176,7 @@ BrowserFrameFault PlainFrameReader::Read(ByteView& bytes, BrowserFrameSink& sink
             if (line.size() > kLongestPolicyLine) return BrowserFrameFault::kTooLong;
             if (!line.ends_with('>')) continue;
             sink.TakePolicyRequest(line);
-            line.clear();
+            std::string().swap(line);
             stage = Stage::kHeader;
             frameBegun = false;
             continue;
@@ -187,7 +196,7 @@ BrowserFrameFault PlainFrameReader::Read(ByteView& bytes, BrowserFrameSink& sink
                 if (line.find('>') != std::string::npos) {
                     line.resize(line.find('>') + 1);
                     sink.TakePolicyRequest(line);
-                    line.clear();
+                    std::string().swap(line);
                     stage = Stage::kHeader;
                     frameBegun = false;
                 }

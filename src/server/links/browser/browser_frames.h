@@ -9,6 +9,7 @@
 
 #include "net/links/net_msg.h"
 #include "utils/bytes/byte_reader.h"
+#include "utils/strings/heap_memory.h"
 
 // How a browser's messages travel: in WebSocket frames (RFC 6455), whose payload begins with the message type, or in
 // the older plug-in's plain framing of a six-byte header. Both readers take bytes in whatever pieces they come and give
@@ -52,10 +53,11 @@ class WaitingBytes {
 public:
     /// The bytes to read: those that wait, followed by the new ones.
     ByteView Join(ByteView bytes);
-    /// Keeps what was not read of what `Join` gave.
-    void Keep(ByteView rest) { kept.assign(AsText(rest)); }
+    /// Keeps what was not read of what `Join` gave. The memory of what was read goes, so that a reader that waits for
+    /// nothing holds nothing.
+    void Keep(ByteView rest);
     bool IsEmpty() const { return kept.empty(); }
-    size_t Memory() const { return kept.capacity() + joined.capacity(); }
+    size_t Memory() const { return HeapMemory(kept) + HeapMemory(joined); }
 
 private:
     std::string kept;
@@ -107,7 +109,7 @@ class PlainFrameReader {
 public:
     BrowserFrameFault Feed(ByteView bytes, BrowserFrameSink& sink);
     bool HasWaiting() const { return !waiting.IsEmpty(); }
-    size_t HeldMemory() const { return message.HeapMemory() + line.capacity() + waiting.Memory(); }
+    size_t HeldMemory() const { return message.HeapMemory() + orvak::HeapMemory(line) + waiting.Memory(); }
 
 private:
     enum class Stage : uint8_t { kHeader, kBody, kPolicyLine };

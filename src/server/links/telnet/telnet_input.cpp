@@ -49,6 +49,12 @@ void ReportBadSubnegotiation() {
 
 }  // namespace
 
+size_t TelnetInput::HeldMemory() const {
+    const size_t held = HeldBytes();
+    if (held == 0) return 0;
+    return typed.capacity() > kKeptMemory ? typed.capacity() : held;
+}
+
 void TelnetInput::SetLineTerminator(std::string_view lineEnd) {
     terminator = lineEnd;
     isAfterLineEnd = !lineEnd.empty();

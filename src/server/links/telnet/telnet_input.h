@@ -28,8 +28,9 @@ public:
 
     /// How much has been typed and not taken.
     size_t HeldBytes() const { return typed.size() - lineStart; }
-    /// The memory that holds it.
-    size_t HeldMemory() const { return typed.capacity(); }
+    /// The memory that holds it: none when nothing is held, and of the memory kept for the next line, only what it
+    /// fills, since closing the link would free no more than that of what it held.
+    size_t HeldMemory() const;
 
 private:
     enum class State : uint8_t {

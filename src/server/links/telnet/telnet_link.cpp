@@ -12,6 +12,7 @@
 #include "server/players/client_messages.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/logins/login.h"
+#include "utils/strings/heap_memory.h"
 
 namespace orvak::server {
 namespace {
@@ -94,7 +95,7 @@ bool TelnetLink::ReadMessages() {
 
 size_t TelnetLink::UnfinishedInputMemory() const {
     size_t held = typing.HeldMemory();
-    for (const std::string& line : waitingLines) held += line.capacity();
+    for (const std::string& line : waitingLines) held += sizeof line + HeapMemory(line);
     return held;
 }
 

@@ -62,8 +62,8 @@ public:
     [[nodiscard]] bool Append(std::string_view bytes);
     /// The next request whose header block has ended.
     std::optional<HttpRequest> TakeRequest();
-    /// The memory that holds what has not been taken.
-    size_t HeldMemory() const { return held.capacity(); }
+    /// The memory that holds what has not been taken; none while nothing waits.
+    size_t HeldMemory() const { return held.empty() ? 0 : held.capacity(); }
 
 private:
     std::optional<std::string> TakeLine();

@@ -117,6 +117,23 @@ TEST(WebSocketReader, ReadsNoMoreFramesThanItsSinkTakesAndKeepsTheRestForLater) 
     EXPECT_THAT(seen.messages, testing::ElementsAre("1:a", "1:b", "1:c", "1:d", "1:e", "2:z"));
     EXPECT_THAT(seen.pings, testing::ElementsAre("p"));
     EXPECT_FALSE(reader.HasWaiting());
+    // Nor does the memory of what waited stay with it.
+    EXPECT_EQ(reader.HeldMemory(), 0u);
+}
+
+TEST(WebSocketReader, HoldsNothingBetweenMessages) {
+    WebSocketReader reader;
+    Seen seen;
+    ASSERT_EQ(reader.Feed(AsBytes(Frame(Opcode::kBinary, "\x00\x01"s)), seen), BrowserFrameFault::kNone);
+    ASSERT_EQ(reader.Feed(AsBytes(Frame(Opcode::kBinary, "\x00\x01"s + std::string(70000, 'x'))), seen),
+              BrowserFrameFault::kNone);
+    ASSERT_EQ(reader.Feed(AsBytes(Frame(Opcode::kPing, "")), seen), BrowserFrameFault::kNone);
+    EXPECT_EQ(seen.messages.size(), 2u);
+    EXPECT_EQ(reader.HeldMemory(), 0u);
+    // A frame of a message begun holds its bytes.
+    ASSERT_EQ(reader.Feed(AsBytes(Frame(Opcode::kBinary, "\x00\x01"s, false)), seen), BrowserFrameFault::kNone);
+    EXPECT_GE(reader.HeldMemory(), 2u);
+    EXPECT_LE(reader.HeldMemory(), 64u);
 }
 
 TEST(WebSocketReader, AnUnfinishedMessageHoldsAboutAsMuchMemoryAsItHasBytes) {
