@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -152,8 +153,22 @@ std::optional<std::string> MariaDbServer::Launch(const std::string& program) {
     return std::nullopt;
 }
 
-void MariaDbServer::Pause() {
-    if (process > 0 && !paused) paused = kill(process, SIGSTOP) == 0;
+bool MariaDbServer::Pause() {
+    if (process <= 0) return false;
+    if (paused) return true;
+    if (kill(process, SIGSTOP) != 0) return false;
+    paused = true;
+    // The signal stops the server's threads one by one, as each next runs: until the kernel reports the whole process
+    // stopped, a thread that a statement woke may still carry it out.
+    int status = 0;
+    pid_t reported = -1;
+    do {
+        reported = waitpid(process, &status, WUNTRACED);
+    } while (reported < 0 && errno == EINTR);
+    if (reported == process && WIFSTOPPED(status)) return true;
+    if (reported == process) process = -1;  // it ended, and has been reaped
+    paused = false;
+    return false;
 }
 
 void MariaDbServer::Resume() {

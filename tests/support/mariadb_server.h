@@ -28,7 +28,8 @@ public:
     std::optional<std::string> Start();
 
     /// Stops the server's process where it stands, as a machine that no longer answers, and lets it go on again.
-    void Pause();
+    /// True once every thread of the server has stopped.
+    bool Pause();
     void Resume();
 
     /// "dbi:mysql:shop:127.0.0.1:<port>".

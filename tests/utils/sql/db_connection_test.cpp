@@ -278,7 +278,7 @@ TEST_F(GivenUpStatement, IsStoppedOnTheServerAndFailsInTheServersWords) {
 }
 
 TEST_F(GivenUpStatement, SaysItMayStillBeCarriedOutWhereTheServerCannotBeReached) {
-    server.Pause();
+    ASSERT_TRUE(server.Pause());
     std::chrono::steady_clock::duration took{};
     const DbOutcome outcome = Buy(took);
     server.Resume();
