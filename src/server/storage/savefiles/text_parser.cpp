@@ -69,6 +69,7 @@ ResourceId ImportFile(const QueryParams& params, std::string_view body) {
 
 SavefileTextParser::SavefileTextParser(std::string_view text) : source(text) {
     ConsumePrefix(source, "\xEF\xBB\xBF");
+    LimitPrintedMessages(kMostPrintedWorldTextMessages);
     ExchangeFlag(true);
     SetExpandsMacros(false);
     SetFullNumbers();
@@ -105,6 +106,7 @@ bool SavefileTextParser::Expected(std::string_view what) {
 }
 
 bool SavefileTextParser::Finish(bool isParsed) {
+    ReportUnprintedMessages();
     if (isParsed && token.Is(kEnd) && !hasLexerError) return true;
     ServerLogPrintf("ORVAK Error: failed to parse savefile text at line %u (reading '%s'): %s\n", GetLine(),
                     GetTokStr(token).c_str(), errorText.c_str());
