@@ -39,6 +39,8 @@ void QXLexer::Reset() {
     spaceBefore = false;
     errorCount = 0;
     warningCount = 0;
+    printedMessages = 0;
+    unprintedMessages = 0;
     files = {};
     symbols = {};
     preprocessor = std::make_unique<QXPreprocessor>(*this);
@@ -247,29 +249,53 @@ void QXLexer::Report(const char* severity, const std::string& message, SourcePla
 }
 
 void QXLexer::Error(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    Report("error", StrFormatV(format, arguments), Here());
-    va_end(arguments);
+    if (TakeMessage()) {
+        va_list arguments;
+        va_start(arguments, format);
+        Report("error", StrFormatV(format, arguments), Here());
+        va_end(arguments);
+    }
     RaiseErrorLevel(1);
     CountError();
 }
 
 void QXLexer::ErrorAt(SourcePlace place, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    Report("error", StrFormatV(format, arguments), place);
-    va_end(arguments);
+    if (TakeMessage()) {
+        va_list arguments;
+        va_start(arguments, format);
+        Report("error", StrFormatV(format, arguments), place);
+        va_end(arguments);
+    }
     RaiseErrorLevel(1);
     CountError();
 }
 
 void QXLexer::Warning(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    Report("warning", StrFormatV(format, arguments), Here());
-    va_end(arguments);
+    if (TakeMessage()) {
+        va_list arguments;
+        va_start(arguments, format);
+        Report("warning", StrFormatV(format, arguments), Here());
+        va_end(arguments);
+    }
     CountWarning();
+}
+
+bool QXLexer::TakeMessage() {
+    isLastMessagePrinted = printedMessageLimit == 0 || printedMessages < printedMessageLimit;
+    if (isLastMessagePrinted) {
+        ++printedMessages;
+    } else {
+        ++unprintedMessages;
+    }
+    return isLastMessagePrinted;
+}
+
+void QXLexer::ReportUnprintedMessages() {
+    if (unprintedMessages == 0) return;
+    PrintError(
+        StrFormat("%llu more errors and warnings were not shown\n", static_cast<unsigned long long>(unprintedMessages))
+            .c_str());
+    unprintedMessages = 0;
 }
 
 void QXLexer::PrintDebug(const char* text) {

@@ -19,6 +19,9 @@ namespace orvak {
 
 class QXPreprocessor;
 
+/// See `QXLexer::LimitPrintedMessages`.
+constexpr uint32_t kMostPrintedWorldTextMessages = 10;
+
 /// Turns QX source, client scripts and savefile text into tokens, preprocessing on the way. It reads from a stack of
 /// inputs (files, texts, macro expansions), reports faults through its hooks and always scans on. A relative file name
 /// is taken from the folder of the file being read; the working folder is never changed. One thread at a time.
@@ -184,6 +187,12 @@ public:
     void CountError() { ++errorCount; }
     void CountWarning() { ++warningCount; }
 
+    /// Past this many, an error or warning is still counted but no longer printed; zero, as at first, prints all. A
+    /// text from a world can make an error of each of its bytes: its lexer prints `kMostPrintedWorldTextMessages`.
+    void LimitPrintedMessages(uint32_t most) { printedMessageLimit = most; }
+    /// Prints how many messages the limit held back, if any, and counts them afresh.
+    void ReportUnprintedMessages();
+
 protected:
     virtual void PrintDebug(const char* text);
     virtual void PrintError(const char* text);
@@ -301,6 +310,9 @@ private:
     // directive_lines.cpp
     void RunDirective();
 
+    /// Whether the message about to be reported is printed; counts it either way.
+    bool TakeMessage();
+
     int current = kEndOfInput;
     const char* cursor = nullptr;  ///< Just past the current character.
     const char* limit = nullptr;
@@ -317,6 +329,10 @@ private:
     uint32_t openDocuments = 0;  ///< Text documents whose body the caller is reading.
     uint32_t errorCount = 0;
     uint32_t warningCount = 0;
+    uint32_t printedMessageLimit = 0;
+    uint32_t printedMessages = 0;
+    uint64_t unprintedMessages = 0;
+    bool isLastMessagePrinted = true;  ///< For a line that belongs to the message before it.
 
     SourceFiles files;
     SymbolTable symbols;

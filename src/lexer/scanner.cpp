@@ -401,6 +401,7 @@ void QXLexer::SkipBlockComment() {
     do {
         if (current == kEndOfInput) {
             ErrorAt(first, "end of file reached inside of comment");
+            if (!isLastMessagePrinted) return;
             PrintError(StrFormat("%s:%u: beginning of comment\n", files.DisplayNameOf(first.file).c_str(), first.line)
                            .c_str());
             return;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "lexer/test_lexer.h"
@@ -53,6 +55,25 @@ TEST(Scanner, ReportsFaultsAndScansOn) {
         EXPECT_TRUE(lexer.messages.ends_with(message)) << source << "\n" << lexer.messages;
         EXPECT_EQ(lexer.GetErrorCount(), 1u) << source;
     }
+}
+
+TEST(Scanner, PrintsMessagesUpToItsLimitAndCountsTheRest) {
+    const std::string source = "$$$$$\n/* b";
+    TestLexer unlimited;
+    unlimited.Scan(source);
+    EXPECT_TRUE(unlimited.messages.ends_with("beginning of comment\n")) << unlimited.messages;
+    unlimited.ReportUnprintedMessages();
+    EXPECT_EQ(std::ranges::count(unlimited.messages, '\n'), 7);
+
+    TestLexer limited;
+    limited.LimitPrintedMessages(2);
+    limited.Scan(source);
+    const std::string dollar = ":1:error: unexpected character '$' (ascii 36)\n";
+    EXPECT_EQ(limited.messages, dollar + dollar);
+    EXPECT_EQ(limited.GetErrorCount(), 6u);
+    limited.ReportUnprintedMessages();
+    limited.ReportUnprintedMessages();
+    EXPECT_EQ(limited.messages, dollar + dollar + "4 more errors and warnings were not shown\n");
 }
 
 TEST(Scanner, JoinsAnOperatorNameOnlyBeforeAParenthesis) {

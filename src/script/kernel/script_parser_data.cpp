@@ -43,6 +43,7 @@ bool QXSParserData::Begin(std::string_view text) {
     errorCount = 0;
     errorText = QXSValue::String("");
     lexer->Reset();
+    lexer->LimitPrintedMessages(kMostPrintedWorldTextMessages);
     lexer->SetFullNumbers(true);
     if (!contextNode && kernel) contextNode = &kernel->Definitions();
     lexer->PushMacroText(text);
@@ -70,6 +71,11 @@ bool QXSParserData::CompileProc(QXSProcData& target) {
     if (compiled && !Is(TokenKind::kEnd)) compiled = ErrorPrintf("unexpected characters: %s", TokenText().c_str());
     proc = nullptr;
     return compiled && errorCount == 0;
+}
+
+const QXSValue& QXSParserData::ErrorText() {
+    lexer->ReportUnprintedMessages();
+    return errorText;
 }
 
 void QXSParserData::AddError(std::string_view line) {

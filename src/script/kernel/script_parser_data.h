@@ -75,7 +75,8 @@ public:
     /// Error lines name this file and add the offset to their lines.
     void SetSourceName(std::string_view name, int32_t lineOffset);
 
-    const QXSValue& ErrorText() const { return errorText; }
+    /// Ends with how many of the lexer's messages it held back.
+    const QXSValue& ErrorText();
     uint32_t ErrorCount() const { return errorCount; }
     QXSKernelData* GetKernel() const { return kernel; }
 

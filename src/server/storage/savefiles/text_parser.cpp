@@ -26,6 +26,8 @@ using enum TokenKind;
 /// holds, so that the cache never names a file by a CRC that is not its own.
 constexpr uint32_t kLongestCheckedFile = 16 << 20;
 constexpr uint32_t kNoCrc = UINT32_MAX;
+/// The failure line shows this much of the token it stopped at, which may be a word or text as long as the input.
+constexpr size_t kShownToken = 100;
 
 /// Each line is Base64 by itself.
 std::optional<std::string> DecodeLines(std::string_view body) {
@@ -69,6 +71,7 @@ ResourceId ImportFile(const QueryParams& params, std::string_view body) {
 
 SavefileTextParser::SavefileTextParser(std::string_view text) : source(text) {
     ConsumePrefix(source, "\xEF\xBB\xBF");
+    LimitPrintedMessages(kMostPrintedWorldTextMessages);
     ExchangeFlag(true);
     SetExpandsMacros(false);
     SetFullNumbers();
@@ -105,9 +108,10 @@ bool SavefileTextParser::Expected(std::string_view what) {
 }
 
 bool SavefileTextParser::Finish(bool isParsed) {
+    ReportUnprintedMessages();
     if (isParsed && token.Is(kEnd) && !hasLexerError) return true;
     ServerLogPrintf("ORVAK Error: failed to parse savefile text at line %u (reading '%s'): %s\n", GetLine(),
-                    GetTokStr(token).c_str(), errorText.c_str());
+                    GetTokStr(token).substr(0, kShownToken).c_str(), errorText.c_str());
     InternalBugPrinter("tok.type = %d\n", static_cast<int>(token.kind));
     return false;
 }
