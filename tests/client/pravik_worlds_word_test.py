@@ -23,6 +23,10 @@ POWERS_SCRIPT = r"""alias
 		return "upload 'id_secret'"
 	hand()
 		return "give '/HOME/.ssh/id_secret' Traveller"
+	linked()
+		return "upload 'link'"
+	climb()
+		return "upload '/HOME/.ssh/../.ssh/id_secret'"
 	ownscript()
 		return ".script FOLDER/own.qxs\nthere"
 	readtext()
@@ -33,6 +37,10 @@ POWERS_SCRIPT = r"""alias
 		return ".key FOLDER/local.qxb\nthere"
 	keyguest()
 		return ".key guest file://FOLDER/local.qxb\nthere"
+	capskey()
+		return ".KEY guest\nthere"
+	capsscript()
+		return ".Script FOLDER/own.qxs\nthere"
 	atkey()
 		return "@guest\nthere"
 	hub()
@@ -114,6 +122,8 @@ REFUSED_ROUTES = (
     (".key with an address", "keyaddress", NO_KEY + ".key file://FOLDER/local.qxb"),
     (".key with a path", "keypath", NO_KEY + ".key FOLDER/local.qxb"),
     (".key of a key and an address", "keyguest", NO_KEY + ".key guest file://FOLDER/local.qxb"),
+    (".key in capitals", "capskey", NO_KEY + ".KEY guest"),
+    (".script in mixed case", "capsscript", NO_SCRIPT + ".Script FOLDER/own.qxs"),
     ("@ of a key", "atkey", NO_KEY + "guest"),
     ("$ of the hub", "hub", "A world may not use the player's hub account: list friends"),
     (".configure query-links", "linksoff", NO_OPTION + ".configure query-links off"),
@@ -164,7 +174,7 @@ def files_asked_for(session, home):
     secret = f"{home['HOME']}/.ssh/id_secret"
     asks = f"Send {secret} to the world?"
     routes = (("alias", "look"), ("alias, relative path", "peek"), ("alias, on the world's lookup", "hand"),
-              ("macro", "<F3>"))
+              ("alias, path through a link", "linked"), ("alias, path through ..", "climb"), ("macro", "<F3>"))
     for route, typed in routes:
         session.type(typed)
         session.read(asks)
@@ -296,6 +306,7 @@ def main(programs):
         Path(folder, ".ssh").mkdir()
         Path(folder, ".ssh", "id_secret").write_text(SECRET)
         Path(folder, ".ssh", "notes").write_text("the player's notes")
+        Path(folder, ".ssh", "link").symlink_to(Path(folder, ".ssh", "id_secret"))
         with tempfile.TemporaryDirectory() as world:
             Path(world, "local.qxe").write_text(LOCAL_WORLD)
             subprocess.run([Path(programs, "karnap"), "local.qxe"], cwd=world, check=True, stdout=subprocess.DEVNULL)
