@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
+
+#include "platform/io/descriptor.h"
 
 namespace orvak::platform {
 
@@ -12,7 +15,8 @@ namespace orvak::platform {
 /// `hear` runs in the middle of whatever waits, so it only takes the input in and leaves it for the event loop; it may
 /// note a request to stop (`NoteStopRequest`), which cuts the wait short as a signal does. It takes what is readable,
 /// or the wait would find it readable again at once; it gives false once the input has ended, and is not called again.
-/// One at a time on a thread; made and destroyed on that thread.
+/// One at a time on a thread; made and destroyed on that thread. Code that runs without waiting looks up at its next
+/// step once input has come (`IsLookDue`), which a thread of its own watches for.
 class InputDuringWaits {
 public:
     InputDuringWaits(int descriptor, std::function<bool()> hear);
@@ -28,9 +32,13 @@ public:
     void HearWhatCame();
 
 private:
+    void Watch() const;
+
     int descriptor;
     std::function<bool()> hear;
     bool hearing = false;
+    platform::Descriptor watchEnd;
+    std::thread watcher;
 };
 
 /// What a wait that cannot return to the event loop does each time it looks up: it hears the input that came meanwhile,

@@ -30,17 +30,30 @@ std::optional<Clock::time_point> TimeOf(int64_t nanoseconds) {
 
 }  // namespace
 
+std::atomic<bool> detail::lookDue{false};
+
 void NoteStopRequest() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a signal handler, unlike the clocks of the standard library
     int64_t expected = kNone;
     requestTime.compare_exchange_strong(expected, int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+    MarkLookDue();
 }
 
 std::optional<Clock::time_point> StopRequestTime() {
     const uint32_t parent = parentToOutlive.load();
     if (parent != 0 && requestTime.load() == kNone && static_cast<uint32_t>(getppid()) != parent) NoteStopRequest();
     return TimeOf(requestTime.load());
+}
+
+void MarkLookDue() {
+    detail::lookDue.store(true, std::memory_order_relaxed);
+}
+
+void ClearLookDue() {
+    detail::lookDue.store(false, std::memory_order_relaxed);
+    // A request noted meanwhile keeps every look due.
+    if (requestTime.load() != kNone) MarkLookDue();
 }
 
 void EndWithParent(uint32_t parentId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,21 @@ namespace orvak::platform {
 /// `NoteStopRequest` may be called from a signal handler; the others from any thread.
 void NoteStopRequest();
 std::optional<std::chrono::steady_clock::time_point> StopRequestTime();
+
+namespace detail {
+extern std::atomic<bool> lookDue;
+}  // namespace detail
+
+/// Whether code that runs for long without waiting is to look up at its next step rather than at the end of its
+/// stretch (`LookWhileRunning`): the process has been asked to stop, or input that its waits hear has come. Cheap
+/// enough for every turn of a loop to ask, so that a loop whose turns each take long hears as soon as one that turns
+/// fast. `MarkLookDue` may be called from a signal handler or any thread.
+inline bool IsLookDue() {
+    return detail::lookDue.load(std::memory_order_relaxed);
+}
+void MarkLookDue();
+/// Once the look has been taken; it stays due once the process has been asked to stop.
+void ClearLookDue();
 
 /// From now on the end of this process's parent, the process of that id, counts as a request to stop: the request is
 /// noted as soon as anything asks for it after the parent has ended, whichever way it ended.

@@ -48,16 +48,21 @@ bool TakeNextStretch(ProcFrame& frame) {
     return true;
 }
 
+/// Past the moment by which the waits of an ending program end, the procs that run end too; the loop takes its next
+/// step from the frame, which will not run it.
+bool IsCutWhileRunning(ProcFrame& frame) {
+    if (!platform::LookWhileRunning()) return false;
+    frame.loopBudget = kJumpsBetweenLooks;
+    return true;
+}
+
 }  // namespace
 
 bool RenewLoopBudget(ProcFrame& frame) {
+    // A look at a turn whose stretch is not spent, which the program's end or input that came asked for.
+    if (frame.loopBudget != 0) return !IsCutWhileRunning(frame);
     if (!IsInBackground(frame)) {
-        // Past the moment by which the waits of an ending program end, the procs that run end too; the loop takes
-        // its next step from the frame, which will not run it.
-        if (platform::LookWhileRunning()) {
-            frame.loopBudget = kJumpsBetweenLooks;
-            return false;
-        }
+        if (IsCutWhileRunning(frame)) return false;
         if (TakeNextStretch(frame)) return true;
         SwitchToBackground(frame);
     } else if (Clock::now() <= frame.Extras().sliceDeadline) {

@@ -9,7 +9,7 @@
 // A proc that loops for long without sleeping is made to give way. Each loop jump counts against the frame's budget; a
 // proc in the background has a small one, and looks at the clock whenever that is spent. A proc that loops also hears
 // that the program is ending, as a wait does: its budget is spent a stretch at a time, and between two stretches it
-// looks.
+// looks, and at the next turn whenever a look is due, however long each turn takes.
 
 namespace orvak::server {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A world ends when it is told to, whatever it is doing, with its Del run and what that wrote kept: a Del that
-reboots, a reboot whose Del is under way or loops, a proc that loops without loop checks, one that builds a text each turn, and
-a CGI request whose body stalls, each ended through tolvane by SIGTERM, an interrupt and a hang-up, and through
+reboots, a reboot whose Del is under way or loops, a proc that loops without loop checks, one that builds a text each
+turn, one whose turns each take long, and a CGI request whose body stalls, each ended through tolvane by SIGTERM, an interrupt and a hang-up, and through
 pravik --world on a terminal by ".quit", Ctrl-C, SIGTERM and the terminal closing; a third request to end ends either
 program at once: world_endings_test.py PROGRAM_FOLDER"""
 
@@ -46,6 +46,7 @@ var/database/notes
 	switch(world.params["case"] || file2text("case.txt"))
 		if("busy") spawn(1) Busy()
 		if("text") spawn(1) BuildTexts()
+		if("long_text") spawn(1) WorkOnLongText()
 		if("reboot_from_proc", "reboot_looping_del") spawn(1) world.Reboot()
 	world.log << "up"
 
@@ -62,6 +63,15 @@ var/database/notes
 	while(1)
 		n++
 		t = "[n] after [copytext(t, 1, 200)]"
+
+/world/proc/WorkOnLongText()
+	var/t = "ab"
+	for(var/i = 1, i < 22, i++)
+		t = "[t][t]"
+	world.log << "looping"
+	while(1)
+		t = replacetext(t, "a", "c")
+		t = replacetext(t, "c", "a")
 
 /world/Del()
 	Note("Del")
@@ -87,6 +97,7 @@ CASES = {
     "a reboot whose Del loops": ("reboot_looping_del", "looping", 1, None),
     "a loop without loop checks": ("busy", "looping", 1, None),
     "a loop that builds a text each turn": ("text", "looping", 1, None),
+    "a loop whose turns each rewrite a long text": ("long_text", "looping", 1, None),
     "a form whose body stalls": ("cgi", "New", 1, (FORM, b"a=12345678")),
     "a multipart body that stalls": ("cgi", "New", 1, (MULTIPART, b"--XyZ\r\nContent-Disposition: form-data")),
 }

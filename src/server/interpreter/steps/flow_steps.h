@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/io/stop_request.h"
 #include "server/builtins/lists/type_filter.h"
 #include "server/interpreter/iteration.h"
 #include "server/interpreter/steps/operator_steps.h"
@@ -33,7 +34,8 @@ struct FlowSteps : OperatorSteps {
         pc += distance;
     }
 
-    ORVAK_INLINE bool IsBudgetSpent() const { return --frame->loopBudget == 0; }
+    /// A turn looks up when a look is due, however much of the stretch is left.
+    ORVAK_INLINE bool IsBudgetSpent() const { return --frame->loopBudget == 0 || platform::IsLookDue(); }
 
     ORVAK_INLINE void Loop() {
         if (IsBudgetSpent()) [[unlikely]] {
