@@ -84,8 +84,9 @@ var/database/notes
 """
 
 SECONDS = 60
-# How long a world may take to end once told to; one whose Del sleeps has that much longer.
-BOUND = 2
+# How long a world may take to end once told to; one whose Del sleeps has that much longer. A sanitized build runs a
+# turn of a heavy loop several times as slowly, and the request is heard only between two turns.
+BOUND = 5 if os.environ.get("ORVAK_SANITIZED") == "1" else 2
 FORM = "application/x-www-form-urlencoded"
 MULTIPART = "multipart/form-data; boundary=XyZ"
 

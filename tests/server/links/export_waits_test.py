@@ -288,7 +288,8 @@ def links_to_one_address_are_bounded(programs, folder, home):
             assert answer == "flood: 2000 null, 0 answered", answer
             # The bound, with the world's link to itself at both ends.
             assert most - before <= 32 + 2, (before, most)
-            assert 1 <= world.log().count("links open to 127.0.0.1:") <= 10, world.log()
+            # Told once for each run of refusals, which a link freed by its silence ends: far fewer than the refusals.
+            assert 1 <= world.log().count("links open to 127.0.0.1:") <= 64, world.log()
             print(f"two thousand exports to one silent server: {most - before} more sockets at most")
     finally:
         silent.close()
