@@ -29,19 +29,16 @@ static_assert(RowsFollowPowers(), "kPlayerPowers holds one row for each power, i
 
 }  // namespace
 
-WorldsWord::WorldsWord(ZalkClientCore& client) : client(client) {
-    ++client.worldsWord;
-}
+WordScope::WordScope(ZalkClientCore& client, uint32_t depth)
+    : client(client), held(std::exchange(client.worldsWord, depth)) {}
 
-WorldsWord::~WorldsWord() {
-    --client.worldsWord;
-}
-
-PlayersWord::PlayersWord(ZalkClientCore& client) : client(client), held(std::exchange(client.worldsWord, 0)) {}
-
-PlayersWord::~PlayersWord() {
+WordScope::~WordScope() {
     client.worldsWord = held;
 }
+
+WorldsWord::WorldsWord(ZalkClientCore& client) : WordScope(client, client.worldsWord + 1) {}
+
+PlayersWord::PlayersWord(ZalkClientCore& client) : WordScope(client, 0) {}
 
 WorldsWordRule RuleNow(const ZalkClientCore& client, PlayerPower power) {
     if (client.worldsWord == 0) return WorldsWordRule::kMay;

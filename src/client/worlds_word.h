@@ -9,33 +9,36 @@ namespace orvak::client {
 
 class ZalkClientCore;
 
-/// While it lives, what the client does is a world's word, not the player's: the lines of an alias or macro that came
-/// in a world's script, a link that a world sent, the default answer of a world's question taken as it stands, what a
-/// world left in the input line, and whatever such a line leaves to run later (the pending address, a parser that
-/// waits for the world). The player's powers that such a word may use are those of `kPlayerPowers`.
-class WorldsWord {
+/// While it lives, whose word the client acts on is the one it was made for; the word before it comes back as it goes.
+/// Held in a scope, so that marks end in the order they began.
+class WordScope {
 public:
-    explicit WorldsWord(ZalkClientCore& client);
-    ~WorldsWord();
-    WorldsWord(const WorldsWord&) = delete;
-    WorldsWord& operator=(const WorldsWord&) = delete;
+    ~WordScope();
+    WordScope(const WordScope&) = delete;
+    WordScope& operator=(const WordScope&) = delete;
 
-private:
-    ZalkClientCore& client;
-};
-
-/// While it lives, what the client does is the player's word again, whatever it runs inside: what the front end's
-/// dialog answers, which may be at once, from inside the call that showed it.
-class PlayersWord {
-public:
-    explicit PlayersWord(ZalkClientCore& client);
-    ~PlayersWord();
-    PlayersWord(const PlayersWord&) = delete;
-    PlayersWord& operator=(const PlayersWord&) = delete;
+protected:
+    WordScope(ZalkClientCore& client, uint32_t depth);
 
 private:
     ZalkClientCore& client;
     uint32_t held;
+};
+
+/// A world's word, not the player's: the lines of an alias or macro that came in a world's script, a link that a world
+/// sent, the default answer of a world's question taken as it stands, what a world left in the input line, and
+/// whatever such a line leaves to run later (the pending address, a parser that waits for the world). The player's
+/// powers that such a word may use are those of `kPlayerPowers`.
+class WorldsWord : public WordScope {
+public:
+    explicit WorldsWord(ZalkClientCore& client);
+};
+
+/// The player's word again, whatever it runs inside: what the front end's dialog answers, which may be at once, from
+/// inside the call that showed it.
+class PlayersWord : public WordScope {
+public:
+    explicit PlayersWord(ZalkClientCore& client);
 };
 
 /// The player's powers that a command, a prompt's line or an argument of a command uses.

@@ -16,23 +16,14 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
 from pravik_test import Pravik, host, player_home  # noqa: E402
-from pravik_window_test import (FLOOR, HUD, PLAYER, TILE, read_png, start_display, stop_display,  # noqa: E402
-                                world_files, write_png)
+from pravik_window_test import (FLOOR, HUD, PLAYER, TILE, WORLD_HEAD, read_png, start_display,  # noqa: E402
+                                stop_display, world_files, write_png)
 
 # The display that the tests start, in pixels.
 DISPLAY_WIDTH, DISPLAY_HEIGHT = 640, 480
 BIG = 256
 
-WORLD = """#include "map.qxm"
-/turf
-\ticon = 'floor.png'
-/turf/mark
-\ticon = 'mark.png'
-/mob
-\ticon = 'player.png'
-/obj/hud
-\ticon = 'hud.png'
-/world
+WORLD = WORLD_HEAD + """/world
 \tview = 3
 /mob/Login()
 \tloc = locate(4, 6, 1)

@@ -33,7 +33,8 @@ GLASS = (255, 255, 255, 255)
 LAMP = (0, 0, 255, 255)
 TILE = 32
 
-WORLD = """#include "map.qxm"
+# The map, the player and a screen object, drawn from the pictures that `world_files` writes.
+WORLD_HEAD = """#include "map.qxm"
 /turf
 \ticon = 'floor.png'
 /turf/mark
@@ -42,7 +43,9 @@ WORLD = """#include "map.qxm"
 \ticon = 'player.png'
 /obj/hud
 \ticon = 'hud.png'
-\tscreen_loc = "1,1"
+"""
+
+WORLD = WORLD_HEAD + """\tscreen_loc = "1,1"
 /obj/gem
 \ticon = 'gem.png'
 \tscreen_loc = "RIGHT,TOP"
